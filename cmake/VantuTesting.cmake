@@ -1,0 +1,22 @@
+include(GoogleTest)
+
+# vantu_add_test(<name> [GUI] SOURCES <files...> LIBS <targets...>)
+# One GoogleTest executable run by CTest offscreen. Its main gives every process fresh settings
+# folders; GUI tests get a QApplication, the others a QCoreApplication.
+function(vantu_add_test name)
+  cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  if(ARG_GUI)
+    target_link_libraries(${name} PRIVATE vantu_test_main_gui)
+  else()
+    target_link_libraries(${name} PRIVATE vantu_test_main_core)
+  endif()
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock ${ARG_LIBS})
+  target_compile_definitions(${name} PRIVATE VANTU_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES
+      TIMEOUT 300
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+endfunction()
