@@ -1,0 +1,9 @@
+#pragma once
+
+// Every public header of the tree model core.
+#include "vantu2/basic_types.h"
+#include "vantu2/bt_format.h"
+#include "vantu2/expected.h"
+#include "vantu2/hash.h"
+#include "vantu2/meta_types.h"
+#include "vantu2/node_model.h"
