@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+#include <functional>
+
+namespace marionex
+{
+
+// A command: takes the "params" object and returns its result object; a failure is an object whose
+// only key is "error" (see commandError). Handlers report failure this way, never by throwing.
+using CommandHandler = std::function<QJsonObject(const QJsonObject& params)>;
+
+// {"error": {"code", "message"[, "details"]}}, the failure object a handler returns.
+QJsonObject commandError(const QString& code, const QString& message, const QJsonObject& details = {});
+
+}  // namespace marionex
