@@ -1,0 +1,146 @@
+#include "stylesheet.h"
+
+#include <QFile>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+#include <QStringList>
+
+#include <stdexcept>
+
+namespace
+{
+
+const QLatin1String kPaletteStart("PALETTE START");
+const QLatin1String kPaletteEnd("PALETTE END");
+
+QString readTextFile(const QString& path)
+{
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+qsizetype paletteStart(const QStringList& lines)
+{
+  for (qsizetype i = 0; i < lines.size(); ++i)
+  {
+    if (lines[i].contains(kPaletteStart))
+    {
+      return i;
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+QString ApplyPaletteToStyleSheet(const QString& stylesheet)
+{
+  const QStringList lines = stylesheet.split(QLatin1Char('\n'));
+  qsizetype line_index = paletteStart(lines);
+  if (line_index < 0)
+  {
+    return {};
+  }
+
+  QHash<QString, QString> palette;
+  bool palette_closed = false;
+  for (++line_index; line_index < lines.size() && !palette_closed; ++line_index)
+  {
+    const QString& line = lines[line_index];
+    const QStringList pieces = line.split(QLatin1Char(':'));
+    if (pieces.size() == 2)
+    {
+      QString name = pieces[0];
+      name.remove(QLatin1Char(' '));
+      QString value = pieces[1];
+      value.remove(QLatin1Char(' ')).remove(QLatin1Char('\r'));
+      if (!palette.contains(name))
+      {
+        palette.insert(name, value);
+      }
+    }
+    palette_closed = line.contains(kPaletteEnd);
+  }
+  if (!palette_closed)
+  {
+    return {};
+  }
+
+  QString result;
+  for (; line_index < lines.size(); ++line_index)
+  {
+    QString line = lines[line_index];
+    const qsizetype open = line.indexOf(QLatin1String("${"));
+    if (open >= 0)
+    {
+      const qsizetype close = line.indexOf(QLatin1Char('}'), open);
+      if (close < 0)
+      {
+        throw std::runtime_error("problem loading stylesheet. Unclosed ${}");
+      }
+      const QString name = line.mid(open + 2, close - open - 2);
+      const auto entry = palette.constFind(name);
+      if (entry == palette.constEnd())
+      {
+        throw std::runtime_error("Problem loading stylesheet: can't find palette id: " + name.toStdString());
+      }
+      line.replace(open, close - open + 1, *entry);
+    }
+    result += line + QLatin1Char('\n');
+  }
+  return result;
+}
+
+QString PaletteFromTemplate(const QString& json_text)
+{
+  const QJsonObject colors =
+      QJsonDocument::fromJson(json_text.toUtf8()).object().value(QStringLiteral("EmbeddedWidgetStyle")).toObject();
+  if (colors.isEmpty())
+  {
+    throw std::runtime_error("Error in JSON file");
+  }
+
+  QStringList lines = readTextFile(QStringLiteral(":/resources/embedded_stylesheet_template.qss")).split(QLatin1Char('\n'));
+  qsizetype line_index = paletteStart(lines);
+  if (line_index >= 0)
+  {
+    for (++line_index; line_index < lines.size(); ++line_index)
+    {
+      QString& line = lines[line_index];
+      QString entry = line;
+      entry.remove(QLatin1Char('\r'));
+      // The template lists each name as "name;"; a theme that has the name gives it a value.
+      if (entry.endsWith(QLatin1Char(';')))
+      {
+        const QString name = entry.left(entry.indexOf(QLatin1Char(';')));
+        if (colors.contains(name))
+        {
+          line = QStringLiteral("%1: %2").arg(name, colors.value(name).toString());
+        }
+      }
+      if (line.contains(kPaletteEnd))
+      {
+        break;
+      }
+    }
+  }
+  return lines.join(QLatin1Char('\n'));
+}
+
+QString ThemeJsonText(const QString& theme, const QString& prefix)
+{
+  if (theme == QLatin1String("custom"))
+  {
+    const QString custom = QSettings().value(QStringLiteral("Settings::user_custom_style")).toString();
+    if (!custom.isEmpty())
+    {
+      return custom;
+    }
+  }
+  const bool built_in = theme == QLatin1String("dark") || theme == QLatin1String("darker") ||
+                        theme == QLatin1String("light");
+  const QString name = built_in ? theme : QStringLiteral("dark");
+  return readTextFile(QStringLiteral("%1/editor_style_%2.json").arg(prefix, name));
+}

@@ -1,0 +1,71 @@
+#include "utils/message_box.h"
+
+#include <QDebug>
+#include <QGuiApplication>
+
+namespace
+{
+
+using BoxFunction = QMessageBox::StandardButton (*)(QWidget*, const QString&, const QString&,
+                                                    QMessageBox::StandardButtons,
+                                                    QMessageBox::StandardButton);
+
+QMessageBox::StandardButton show(BoxFunction box, QtMsgType headless_level, QWidget* parent,
+                                 const QString& title, const QString& text,
+                                 QMessageBox::StandardButtons buttons,
+                                 QMessageBox::StandardButton defaultButton)
+{
+  if (!IsHeadlessMode())
+  {
+    return box(parent, title, text, buttons, defaultButton);
+  }
+  switch (headless_level)
+  {
+    case QtInfoMsg:
+      qInfo() << "[headless]" << title << ":" << text;
+      break;
+    case QtCriticalMsg:
+      qCritical() << "[headless]" << title << ":" << text;
+      break;
+    default:
+      qWarning() << "[headless]" << title << ":" << text;
+      break;
+  }
+  return defaultButton;
+}
+
+}  // namespace
+
+bool IsHeadlessMode()
+{
+  return QGuiApplication::platformName() == QLatin1String("offscreen") ||
+         qEnvironmentVariableIsSet("VANTU2_INTEGRATION_TESTS");
+}
+
+QMessageBox::StandardButton ShowWarning(QWidget* parent, const QString& title, const QString& text,
+                                        QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton defaultButton)
+{
+  return show(&QMessageBox::warning, QtWarningMsg, parent, title, text, buttons, defaultButton);
+}
+
+QMessageBox::StandardButton ShowQuestion(QWidget* parent, const QString& title, const QString& text,
+                                         QMessageBox::StandardButtons buttons,
+                                         QMessageBox::StandardButton defaultButton)
+{
+  return show(&QMessageBox::question, QtWarningMsg, parent, title, text, buttons, defaultButton);
+}
+
+QMessageBox::StandardButton ShowCritical(QWidget* parent, const QString& title, const QString& text,
+                                         QMessageBox::StandardButtons buttons,
+                                         QMessageBox::StandardButton defaultButton)
+{
+  return show(&QMessageBox::critical, QtCriticalMsg, parent, title, text, buttons, defaultButton);
+}
+
+QMessageBox::StandardButton ShowInformation(QWidget* parent, const QString& title, const QString& text,
+                                            QMessageBox::StandardButtons buttons,
+                                            QMessageBox::StandardButton defaultButton)
+{
+  return show(&QMessageBox::information, QtInfoMsg, parent, title, text, buttons, defaultButton);
+}

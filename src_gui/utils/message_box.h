@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+
+class QWidget;
+
+// True when nobody can answer a window: the offscreen platform or an integration-test run
+// (VANTU2_INTEGRATION_TESTS set, even to an empty value). Checked afresh at every call.
+bool IsHeadlessMode();
+
+// Qt's modal message boxes. In headless mode no window opens: the message becomes a log line
+// "[headless] "title" : "text"" and the default button is the answer.
+QMessageBox::StandardButton ShowWarning(QWidget* parent, const QString& title, const QString& text,
+                                        QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                        QMessageBox::StandardButton defaultButton = QMessageBox::Ok);
+QMessageBox::StandardButton ShowQuestion(QWidget* parent, const QString& title, const QString& text,
+                                         QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                         QMessageBox::StandardButton defaultButton = QMessageBox::Ok);
+QMessageBox::StandardButton ShowCritical(QWidget* parent, const QString& title, const QString& text,
+                                         QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                         QMessageBox::StandardButton defaultButton = QMessageBox::Ok);
+QMessageBox::StandardButton ShowInformation(QWidget* parent, const QString& title, const QString& text,
+                                            QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                            QMessageBox::StandardButton defaultButton = QMessageBox::Ok);
