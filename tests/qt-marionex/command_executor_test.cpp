@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "qt_printers.h"
+
 #include <stdexcept>
 
 using namespace marionex;

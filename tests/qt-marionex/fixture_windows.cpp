@@ -25,6 +25,8 @@ FixtureWindows::FixtureWindows() : main(std::make_unique<QMainWindow>())
   inner = new QFrame(optionsBox);
   inner->setObjectName("inner");
   deepButton = new QPushButton("Deep", inner);
+  resetButton = new QPushButton("Reset", optionsBox);
+  resetButton->setObjectName("resetButton");
 
   nameEdit = new QLineEdit(central);
   nameEdit->setObjectName("nameEdit");
@@ -53,5 +55,6 @@ bool FixtureWindows::activate(QWidget* window)
 {
   window->show();
   window->activateWindow();
-  return QTest::qWaitForWindowActive(window) && QApplication::activeWindow() == window;
+  // A dialog counts as active while its parent is, so wait for the application's own view.
+  return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; });
 }

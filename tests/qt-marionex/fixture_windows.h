@@ -24,6 +24,7 @@
 //       enableCheck (QCheckBox "Enable")
 //       inner (QFrame)
 //         QPushButton "Deep"       (unnamed)
+//       resetButton (QPushButton "Reset")
 //     nameEdit (QLineEdit, accessible name "Name field")
 // settingsDialog (QDialog, child of MainWindow)
 //   buttons (QDialogButtonBox Ok | Cancel)
@@ -44,6 +45,7 @@ struct FixtureWindows
   QCheckBox* enableCheck = nullptr;
   QFrame* inner = nullptr;
   QPushButton* deepButton = nullptr;
+  QPushButton* resetButton = nullptr;
   QLineEdit* nameEdit = nullptr;
   QDialog* settingsDialog = nullptr;
   QDialogButtonBox* settingsButtons = nullptr;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "qt_printers.h"
+
 using namespace marionex;
 
 namespace
