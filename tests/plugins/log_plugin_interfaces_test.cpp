@@ -80,4 +80,14 @@ TEST(LogPluginInterfaces, PluginHasItsOwnCoreGlobals)
   ASSERT_TRUE(QMetaObject::invokeMethod(root, "currentFormat", Q_RETURN_ARG(int, plugin_format)));
   EXPECT_EQ(plugin_format, 3);
   EXPECT_EQ(vantu::BTFormat, BT::BRNCR_4);
+
+  // The plug-in's counter starts afresh and counting there leaves the host's alone.
+  const vantu::UID host_before = vantu::GetUID();
+  std::vector<uint> plugin_uids(2);
+  for (uint& uid : plugin_uids)
+  {
+    ASSERT_TRUE(QMetaObject::invokeMethod(root, "drawUid", Q_RETURN_ARG(uint, uid)));
+  }
+  EXPECT_EQ(plugin_uids, (std::vector<uint>{1000, 1001}));
+  EXPECT_EQ(vantu::GetUID(), host_before + 1);
 }

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "vantu2/bt_format.h"
+#include "vantu2/node_instance.h"
 
 QStringList TestLogPlugin::acceptingFileSuffix() const
 {
@@ -79,4 +80,9 @@ int TestLogPlugin::currentFormat() const
 void TestLogPlugin::setCurrentFormat(int format)
 {
   vantu::BTFormat = static_cast<BT::BTFormat>(format);
+}
+
+uint TestLogPlugin::drawUid()
+{
+  return vantu::GetUID();
 }

@@ -24,6 +24,7 @@ public:
 
   Q_INVOKABLE int currentFormat() const;
   Q_INVOKABLE void setCurrentFormat(int format);
+  Q_INVOKABLE uint drawUid();
 
 private:
   QString _log_path;
