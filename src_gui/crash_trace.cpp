@@ -25,6 +25,9 @@ constexpr char kSeparator[] = "-----------------------------";
 std::string g_file_output;
 std::string g_file_header;
 
+// Sanitizer builds keep their own reports instead.
+#if !defined(__SANITIZE_ADDRESS__)
+
 void* faultingInstruction(void* context)
 {
   if (context == nullptr)
@@ -117,12 +120,10 @@ void saveTrace(const std::string& trace)
 }
 
 // Installed at program load so that even a crash before main's set-up leaves a trace on stderr.
-// Sanitizer builds keep their own reports instead.
 struct FatalSignalHandler
 {
   FatalSignalHandler()
   {
-#if !defined(__SANITIZE_ADDRESS__)
     static constexpr std::size_t kStackSize = 1024 * 1024 * 8;
     static std::vector<char> alternate_stack(kStackSize);
     stack_t stack{};
@@ -139,11 +140,12 @@ struct FatalSignalHandler
       action.sa_sigaction = &onFatalSignal;
       sigaction(signo, &action, nullptr);
     }
-#endif
   }
 };
 
 const FatalSignalHandler g_fatal_signal_handler;
+
+#endif
 
 }  // namespace
 
