@@ -1,0 +1,393 @@
+#include <marionex/ui_introspector.h>
+
+#include "json_geometry.h"
+#include "top_level_widgets.h"
+
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMetaMethod>
+#include <QMetaProperty>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QTreeWidget>
+
+#include <functional>
+
+namespace marionex
+{
+namespace
+{
+
+QList<QWidget*> childWidgets(const QWidget* widget)
+{
+  QList<QWidget*> result;
+  for (QObject* child : widget->children())
+  {
+    if (child->isWidgetType())
+    {
+      result.append(static_cast<QWidget*>(child));
+    }
+  }
+  return result;
+}
+
+void mergeInto(QJsonObject& target, const QJsonObject& source)
+{
+  for (auto it = source.begin(); it != source.end(); ++it)
+  {
+    target.insert(it.key(), it.value());
+  }
+}
+
+void insertIfNotEmpty(QJsonObject& target, const char* key, const QString& text)
+{
+  if (!text.isEmpty())
+  {
+    target.insert(QLatin1String(key), text);
+  }
+}
+
+QJsonArray textsOf(int count, const std::function<QString(int)>& textAt)
+{
+  QJsonArray texts;
+  for (int i = 0; i < count; ++i)
+  {
+    texts.append(textAt(i));
+  }
+  return texts;
+}
+
+QJsonObject rangeProps(int value, int minimum, int maximum)
+{
+  return QJsonObject{{QLatin1String("value"), value},
+                     {QLatin1String("minimum"), minimum},
+                     {QLatin1String("maximum"), maximum}};
+}
+
+QJsonObject methodEntry(const QMetaMethod& method)
+{
+  QJsonArray parameters;
+  const QList<QByteArray> names = method.parameterNames();
+  for (int i = 0; i < method.parameterCount(); ++i)
+  {
+    parameters.append(QJsonObject{{QLatin1String("name"), QString::fromUtf8(names.value(i))},
+                                  {QLatin1String("type"), QString::fromUtf8(method.parameterTypeName(i))}});
+  }
+  return QJsonObject{
+      {QLatin1String("name"), QString::fromUtf8(method.name())},
+      {QLatin1String("type"), method.methodType() == QMetaMethod::Signal ? QStringLiteral("signal")
+                                                                         : QStringLiteral("slot")},
+      {QLatin1String("signature"), QString::fromUtf8(method.methodSignature())},
+      {QLatin1String("parameters"), parameters},
+  };
+}
+
+QJsonObject actionEntry(const QAction* action)
+{
+  QJsonObject entry{
+      {QLatin1String("name"), action->objectName().isEmpty() ? action->text() : action->objectName()},
+      {QLatin1String("type"), QStringLiteral("qaction")},
+      {QLatin1String("text"), action->text()},
+      {QLatin1String("enabled"), action->isEnabled()},
+      {QLatin1String("checkable"), action->isCheckable()},
+  };
+  if (action->isCheckable())
+  {
+    entry.insert(QLatin1String("checked"), action->isChecked());
+  }
+  return entry;
+}
+
+}  // namespace
+
+QJsonObject UIIntrospector::getTree(QWidget* root, const TreeOptions& options) const
+{
+  if (root == nullptr)
+  {
+    root = defaultRootWidget();
+  }
+  return widgetToJson(root, 0, options);
+}
+
+QJsonObject UIIntrospector::widgetToJson(QWidget* widget, int depth, const TreeOptions& options) const
+{
+  if (widget == nullptr || (options.maxDepth >= 0 && depth > options.maxDepth) ||
+      (!options.includeInvisible && !widget->isVisible()))
+  {
+    return {};
+  }
+
+  QJsonArray children;
+  for (QWidget* child : childWidgets(widget))
+  {
+    const QJsonObject node = widgetToJson(child, depth + 1, options);
+    if (!node.isEmpty())
+    {
+      children.append(node);
+    }
+  }
+
+  // A filtered-out widget hands its place to what was found below it.
+  if (!options.classFilter.isEmpty() &&
+      !options.classFilter.contains(QString::fromLatin1(widget->metaObject()->className())))
+  {
+    if (children.isEmpty())
+    {
+      return {};
+    }
+    if (children.size() == 1)
+    {
+      return children.first().toObject();
+    }
+    return QJsonObject{{QLatin1String("children"), children}};
+  }
+
+  QJsonObject node{
+      {QLatin1String("objectName"), widget->objectName()},
+      {QLatin1String("class"), QString::fromLatin1(widget->metaObject()->className())},
+      {QLatin1String("role"), inferWidgetRole(widget)},
+      {QLatin1String("visible"), widget->isVisible()},
+      {QLatin1String("enabled"), widget->isEnabled()},
+  };
+  if (options.includeGeometry)
+  {
+    node.insert(QLatin1String("geometry"), rectToJson(widget->geometry()));
+  }
+  mergeInto(node, getWidgetSpecificProps(widget));
+  insertIfNotEmpty(node, "toolTip", widget->toolTip());
+  insertIfNotEmpty(node, "accessibleName", widget->accessibleName());
+  if (options.includeProperties)
+  {
+    node.insert(QLatin1String("properties"), listProperties(widget));
+  }
+  if (!children.isEmpty())
+  {
+    node.insert(QLatin1String("children"), children);
+  }
+  return node;
+}
+
+QJsonObject UIIntrospector::describe(QWidget* widget) const
+{
+  if (widget == nullptr)
+  {
+    return {};
+  }
+  QJsonObject description{
+      {QLatin1String("objectName"), widget->objectName()},
+      {QLatin1String("class"), QString::fromLatin1(widget->metaObject()->className())},
+      {QLatin1String("role"), inferWidgetRole(widget)},
+      {QLatin1String("visible"), widget->isVisible()},
+      {QLatin1String("enabled"), widget->isEnabled()},
+      {QLatin1String("focused"), widget->hasFocus()},
+      {QLatin1String("geometry"), rectToJson(widget->geometry())},
+      {QLatin1String("globalPosition"), pointToJson(widget->mapToGlobal(QPoint(0, 0)))},
+  };
+  mergeInto(description, getWidgetSpecificProps(widget));
+  if (widget->isWindow())
+  {
+    description.insert(QLatin1String("windowTitle"), widget->windowTitle());
+  }
+  insertIfNotEmpty(description, "toolTip", widget->toolTip());
+  insertIfNotEmpty(description, "statusTip", widget->statusTip());
+  insertIfNotEmpty(description, "whatsThis", widget->whatsThis());
+  insertIfNotEmpty(description, "accessibleName", widget->accessibleName());
+  insertIfNotEmpty(description, "accessibleDescription", widget->accessibleDescription());
+  return description;
+}
+
+QJsonArray UIIntrospector::listProperties(QWidget* widget) const
+{
+  QJsonArray entries;
+  if (widget == nullptr)
+  {
+    return entries;
+  }
+  const QMetaObject* meta = widget->metaObject();
+  for (int i = 0; i < meta->propertyCount(); ++i)
+  {
+    const QMetaProperty property = meta->property(i);
+    QJsonObject entry{
+        {QLatin1String("name"), QString::fromLatin1(property.name())},
+        {QLatin1String("type"), QString::fromLatin1(property.typeName())},
+        {QLatin1String("readable"), property.isReadable()},
+        {QLatin1String("writable"), property.isWritable()},
+    };
+    if (property.isReadable())
+    {
+      entry.insert(QLatin1String("value"), propertyToJson(widget->property(property.name())));
+    }
+    entries.append(entry);
+  }
+  return entries;
+}
+
+QJsonArray UIIntrospector::listActions(QWidget* widget) const
+{
+  QJsonArray entries;
+  if (widget == nullptr)
+  {
+    return entries;
+  }
+  const QMetaObject* meta = widget->metaObject();
+  for (int i = 0; i < meta->methodCount(); ++i)
+  {
+    const QMetaMethod method = meta->method(i);
+    const bool signalOrSlot =
+        method.methodType() == QMetaMethod::Signal || method.methodType() == QMetaMethod::Slot;
+    if (signalOrSlot && method.access() == QMetaMethod::Public)
+    {
+      entries.append(methodEntry(method));
+    }
+  }
+  for (const QAction* action : widget->actions())
+  {
+    entries.append(actionEntry(action));
+  }
+  return entries;
+}
+
+QString UIIntrospector::inferWidgetRole(QWidget* widget) const
+{
+  if (widget == nullptr)
+  {
+    return QStringLiteral("unknown");
+  }
+  // Order matters: the specific button kinds before their common base.
+  if (qobject_cast<QPushButton*>(widget)) return QStringLiteral("button");
+  if (qobject_cast<QRadioButton*>(widget)) return QStringLiteral("radio");
+  if (qobject_cast<QCheckBox*>(widget)) return QStringLiteral("checkbox");
+  if (qobject_cast<QAbstractButton*>(widget)) return QStringLiteral("button");
+  if (qobject_cast<QLineEdit*>(widget)) return QStringLiteral("textfield");
+  if (qobject_cast<QTextEdit*>(widget)) return QStringLiteral("textarea");
+  if (qobject_cast<QComboBox*>(widget)) return QStringLiteral("combobox");
+  if (qobject_cast<QAbstractSpinBox*>(widget)) return QStringLiteral("spinbox");
+  if (qobject_cast<QAbstractSlider*>(widget)) return QStringLiteral("slider");
+  if (qobject_cast<QProgressBar*>(widget)) return QStringLiteral("progressbar");
+  if (qobject_cast<QLabel*>(widget)) return QStringLiteral("label");
+  if (qobject_cast<QListWidget*>(widget)) return QStringLiteral("list");
+  if (qobject_cast<QTreeWidget*>(widget)) return QStringLiteral("tree");
+  if (qobject_cast<QTableWidget*>(widget)) return QStringLiteral("table");
+  if (qobject_cast<QTabWidget*>(widget)) return QStringLiteral("tabwidget");
+  if (qobject_cast<QMenuBar*>(widget)) return QStringLiteral("menubar");
+  if (qobject_cast<QMenu*>(widget)) return QStringLiteral("menu");
+  if (qobject_cast<QToolBar*>(widget)) return QStringLiteral("toolbar");
+  if (qobject_cast<QStatusBar*>(widget)) return QStringLiteral("statusbar");
+  if (qobject_cast<QGroupBox*>(widget)) return QStringLiteral("group");
+  if (widget->isWindow()) return QStringLiteral("window");
+  if (!childWidgets(widget).isEmpty()) return QStringLiteral("container");
+  return QStringLiteral("widget");
+}
+
+QJsonValue UIIntrospector::propertyToJson(const QVariant& value) const
+{
+  switch (value.typeId())
+  {
+  case QMetaType::Bool:
+    return value.toBool();
+  case QMetaType::Int:
+  case QMetaType::UInt:
+  case QMetaType::LongLong:
+  case QMetaType::ULongLong:
+    return value.toLongLong();
+  case QMetaType::Double:
+  case QMetaType::Float:
+    return value.toDouble();
+  case QMetaType::QString:
+    return value.toString();
+  case QMetaType::QStringList:
+    return QJsonArray::fromStringList(value.toStringList());
+  case QMetaType::QRect:
+    return rectToJson(value.toRect());
+  case QMetaType::QSize:
+    return sizeToJson(value.toSize());
+  case QMetaType::QPoint:
+    return pointToJson(value.toPoint());
+  default:
+    if (value.canConvert<QString>())
+    {
+      return value.toString();
+    }
+    return QJsonValue::Null;
+  }
+}
+
+QJsonObject UIIntrospector::getWidgetSpecificProps(QWidget* widget) const
+{
+  if (auto* button = qobject_cast<QAbstractButton*>(widget))
+  {
+    QJsonObject props{{QLatin1String("text"), button->text()}};
+    if (button->isCheckable())
+    {
+      props.insert(QLatin1String("checkable"), true);
+      props.insert(QLatin1String("checked"), button->isChecked());
+    }
+    return props;
+  }
+  if (auto* label = qobject_cast<QLabel*>(widget))
+  {
+    return QJsonObject{{QLatin1String("text"), label->text()}};
+  }
+  if (auto* lineEdit = qobject_cast<QLineEdit*>(widget))
+  {
+    return QJsonObject{{QLatin1String("text"), lineEdit->text()},
+                       {QLatin1String("placeholderText"), lineEdit->placeholderText()},
+                       {QLatin1String("readOnly"), lineEdit->isReadOnly()}};
+  }
+  if (auto* textEdit = qobject_cast<QTextEdit*>(widget))
+  {
+    return QJsonObject{{QLatin1String("plainText"), textEdit->toPlainText()},
+                       {QLatin1String("readOnly"), textEdit->isReadOnly()}};
+  }
+  if (auto* combo = qobject_cast<QComboBox*>(widget))
+  {
+    return QJsonObject{{QLatin1String("currentIndex"), combo->currentIndex()},
+                       {QLatin1String("currentText"), combo->currentText()},
+                       {QLatin1String("count"), combo->count()},
+                       {QLatin1String("items"), textsOf(combo->count(), [combo](int i) { return combo->itemText(i); })}};
+  }
+  if (auto* slider = qobject_cast<QAbstractSlider*>(widget))
+  {
+    return rangeProps(slider->value(), slider->minimum(), slider->maximum());
+  }
+  if (auto* progress = qobject_cast<QProgressBar*>(widget))
+  {
+    return rangeProps(progress->value(), progress->minimum(), progress->maximum());
+  }
+  if (auto* group = qobject_cast<QGroupBox*>(widget))
+  {
+    QJsonObject props{{QLatin1String("title"), group->title()}};
+    if (group->isCheckable())
+    {
+      props.insert(QLatin1String("checkable"), true);
+      props.insert(QLatin1String("checked"), group->isChecked());
+    }
+    return props;
+  }
+  if (auto* tabs = qobject_cast<QTabWidget*>(widget))
+  {
+    return QJsonObject{{QLatin1String("currentIndex"), tabs->currentIndex()},
+                       {QLatin1String("count"), tabs->count()},
+                       {QLatin1String("tabs"), textsOf(tabs->count(), [tabs](int i) { return tabs->tabText(i); })}};
+  }
+  return {};
+}
+
+}  // namespace marionex
