@@ -109,7 +109,7 @@ void addSelectionState(QWidget* widget, QJsonObject& state)
 
 }  // namespace
 
-CommandExecutor::CommandExecutor(QObject* parent) : QObject(parent)
+CommandExecutor::CommandExecutor(QObject* parent) : QObject(parent), synchronizer_(&finder_)
 {
   initializeCommandRegistry();
 }

@@ -3,9 +3,12 @@
 #include <marionex/command.h>
 #include <marionex/command_handler.h>
 #include <marionex/element_finder.h>
+#include <marionex/event_injector.h>
 #include <marionex/response.h>
+#include <marionex/synchronizer.h>
 #include <marionex/transaction.h>
 #include <marionex/transaction_response.h>
+#include <marionex/introspector.h>
 
 #include <QHash>
 #include <QJsonArray>
@@ -51,6 +54,9 @@ public:
 
   // Services for the built-in handlers.
   ElementFinder& finder() { return finder_; }
+  const UIIntrospector& introspector() const { return introspector_; }
+  EventInjector& injector() { return injector_; }
+  Synchronizer& synchronizer() { return synchronizer_; }
   QWidget* resolveTarget(const QJsonObject& params, QString& errorOut);
   void recordUndo(UndoAction action);
   void rollback();
@@ -72,6 +78,9 @@ private:
   CommandTable commandRegistry_;
   QStack<UndoAction> undoStack_;
   ElementFinder finder_;
+  UIIntrospector introspector_;
+  EventInjector injector_;
+  Synchronizer synchronizer_;  // polls through finder_, so waits share its cache
   const ObjectTable* registeredObjects_ = nullptr;
   const CommandTable* customCommands_ = nullptr;
 };

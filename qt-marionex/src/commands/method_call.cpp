@@ -84,7 +84,7 @@ QJsonObject callMethod(QObject* object, const QString& name, const QJsonArray& a
   }
 
   // Slot 0 receives the return value, the arguments follow.
-  std::array<void*, maxArguments + 1> slots{};
+  std::array<void*, maxArguments + 1> argv{};
   std::array<QVariant, maxArguments> arguments;
   for (qsizetype i = 0; i < args.size(); ++i)
   {
@@ -96,7 +96,7 @@ QJsonObject callMethod(QObject* object, const QString& name, const QJsonArray& a
                         .arg(name, QString::fromLatin1(method->parameterTypeName(static_cast<int>(i)))));
     }
     arguments[i] = argumentFor(args.at(i), type);
-    slots[i + 1] = type.id() == QMetaType::QVariant ? static_cast<void*>(&arguments[i]) : arguments[i].data();
+    argv[i + 1] = type.id() == QMetaType::QVariant ? static_cast<void*>(&arguments[i]) : arguments[i].data();
   }
 
   const bool hasReturn = returnsValue(*method);
@@ -113,10 +113,10 @@ QJsonObject callMethod(QObject* object, const QString& name, const QJsonArray& a
     {
       returned = QVariant(returnType);
     }
-    slots[0] = returnType.id() == QMetaType::QVariant ? static_cast<void*>(&returned) : returned.data();
+    argv[0] = returnType.id() == QMetaType::QVariant ? static_cast<void*>(&returned) : returned.data();
   }
 
-  if (QMetaObject::metacall(object, QMetaObject::InvokeMetaMethod, method->methodIndex(), slots.data()) >= 0)
+  if (QMetaObject::metacall(object, QMetaObject::InvokeMetaMethod, method->methodIndex(), argv.data()) >= 0)
   {
     return failed(QStringLiteral("Failed to invoke method '%1'").arg(name));
   }

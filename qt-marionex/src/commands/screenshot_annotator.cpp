@@ -2,7 +2,7 @@
 
 #include "json_geometry.h"
 
-#include <marionex/ui_introspector.h>
+#include <marionex/introspector.h>
 
 #include <QAbstractButton>
 #include <QComboBox>

@@ -5,7 +5,7 @@
 
 #include <marionex/command_executor.h>
 #include <marionex/error_codes.h>
-#include <marionex/ui_introspector.h>
+#include <marionex/introspector.h>
 
 #include <QApplication>
 #include <QBuffer>

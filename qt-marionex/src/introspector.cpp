@@ -1,4 +1,4 @@
-#include <marionex/ui_introspector.h>
+#include <marionex/introspector.h>
 
 #include "json_geometry.h"
 #include "top_level_widgets.h"

@@ -1,0 +1,348 @@
+#include "command_test_helpers.h"
+#include "fixture_windows.h"
+
+#include <marionex/error_codes.h>
+#include <marionex/introspector.h>
+
+#include <QAction>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDial>
+#include <QDoubleSpinBox>
+#include <QJsonArray>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace marionex;
+
+namespace
+{
+
+// A widget with properties of the types whose JSON form is worth pinning down.
+class PropertyHolder : public QWidget
+{
+  Q_OBJECT
+  Q_PROPERTY(QRect area READ area CONSTANT)
+  Q_PROPERTY(QStringList tags READ tags CONSTANT)
+  Q_PROPERTY(QRectF softArea READ softArea CONSTANT)
+  Q_PROPERTY(int level READ level WRITE setLevel)
+  Q_PROPERTY(short small READ small CONSTANT)
+
+public:
+  QRect area() const { return QRect(1, 2, 3, 4); }
+  QStringList tags() const { return {"a", "b"}; }
+  QRectF softArea() const { return QRectF(0.5, 0.5, 1, 1); }
+  int level() const { return level_; }
+  void setLevel(int value) { level_ = value; }
+  short small() const { return 7; }
+
+signals:
+  void poked(int times, const QString&);
+
+public slots:
+  void poke() { emit poked(1, {}); }
+
+private:
+  int level_ = 3;
+};
+
+QJsonObject findProperty(const QJsonArray& properties, const QString& name)
+{
+  for (const QJsonValue& entry : properties)
+  {
+    if (entry.toObject().value("name").toString() == name)
+    {
+      return entry.toObject();
+    }
+  }
+  return {};
+}
+
+QStringList namesOf(const QJsonArray& nodes)
+{
+  QStringList names;
+  for (const QJsonValue& node : nodes)
+  {
+    names.append(node.toObject().value("objectName").toString());
+  }
+  return names;
+}
+
+}  // namespace
+
+TEST(Introspector, RolesFollowTheClassOrder)
+{
+  const UIIntrospector introspector;
+  QWidget parent;
+  const QList<std::pair<std::function<QWidget*()>, QString>> cases{
+      {[&] { return new QPushButton(&parent); }, "button"},
+      {[&] { return new QRadioButton(&parent); }, "radio"},
+      {[&] { return new QCheckBox(&parent); }, "checkbox"},
+      {[&] { return new QToolButton(&parent); }, "button"},
+      {[&] { return new QLineEdit(&parent); }, "textfield"},
+      {[&] { return new QTextEdit(&parent); }, "textarea"},
+      {[&] { return new QComboBox(&parent); }, "combobox"},
+      {[&] { return new QDoubleSpinBox(&parent); }, "spinbox"},
+      {[&] { return new QDateEdit(&parent); }, "spinbox"},
+      {[&] { return new QScrollBar(&parent); }, "slider"},
+      {[&] { return new QDial(&parent); }, "slider"},
+      {[&] { return new QProgressBar(&parent); }, "progressbar"},
+      {[&] { return new QLabel(&parent); }, "label"},
+      {[&] { return new QListWidget(&parent); }, "list"},
+      {[&] { return new QTreeWidget(&parent); }, "tree"},
+      {[&] { return new QTableWidget(&parent); }, "table"},
+      {[&] { return new QTabWidget(&parent); }, "tabwidget"},
+      {[&] { return new QMenuBar(&parent); }, "menubar"},
+      {[&] { return new QMenu(&parent); }, "menu"},
+      {[&] { return new QToolBar(&parent); }, "toolbar"},
+      {[&] { return new QStatusBar(&parent); }, "statusbar"},
+      {[&] { return new QGroupBox(&parent); }, "group"},
+      {[&] { return new QPlainTextEdit(&parent); }, "container"},
+      {[&] { return new QWidget(&parent); }, "widget"},
+  };
+  for (const auto& [make, role] : cases)
+  {
+    QWidget* widget = make();
+    EXPECT_EQ(introspector.inferWidgetRole(widget), role) << widget->metaObject()->className();
+  }
+  auto* holder = new QWidget(&parent);
+  new QWidget(holder);
+  EXPECT_EQ(introspector.inferWidgetRole(holder), "container") << "a child widget makes a container";
+  QWidget lonelyWindow;
+  EXPECT_EQ(introspector.inferWidgetRole(&lonelyWindow), "window");
+  QLabel topLevelLabel;
+  EXPECT_EQ(introspector.inferWidgetRole(&topLevelLabel), "label") << "class tests come before the window test";
+  EXPECT_EQ(introspector.inferWidgetRole(nullptr), "unknown");
+}
+
+TEST(Introspector, WidgetSpecificKeysDependOnTheClass)
+{
+  const UIIntrospector introspector;
+  QPushButton plain("Go");
+  EXPECT_EQ(introspector.getWidgetSpecificProps(&plain), (QJsonObject{{"text", "Go"}}));
+  QCheckBox check("On");
+  EXPECT_EQ(introspector.getWidgetSpecificProps(&check),
+            (QJsonObject{{"text", "On"}, {"checkable", true}, {"checked", false}}));
+  QSpinBox spin;
+  EXPECT_TRUE(introspector.getWidgetSpecificProps(&spin).isEmpty());
+  QScrollBar bar;
+  bar.setRange(2, 9);
+  bar.setValue(4);
+  EXPECT_EQ(introspector.getWidgetSpecificProps(&bar), (QJsonObject{{"value", 4}, {"minimum", 2}, {"maximum", 9}}));
+  QComboBox combo;
+  combo.addItems({"x", "y"});
+  EXPECT_EQ(introspector.getWidgetSpecificProps(&combo),
+            (QJsonObject{{"currentIndex", 0}, {"currentText", "x"}, {"count", 2}, {"items", QJsonArray{"x", "y"}}}));
+  QGroupBox group("G");
+  EXPECT_EQ(introspector.getWidgetSpecificProps(&group), (QJsonObject{{"title", "G"}}));
+}
+
+TEST(Introspector, TreeHonoursDepthVisibilityAndClassFilter)
+{
+  FixtureWindows windows;
+  windows.main->show();
+  const UIIntrospector introspector;
+
+  UIIntrospector::TreeOptions options;
+  options.maxDepth = 0;
+  const QJsonObject rootOnly = introspector.getTree(windows.main.get(), options);
+  EXPECT_EQ(rootOnly.value("objectName").toString(), "MainWindow");
+  EXPECT_FALSE(rootOnly.contains("children"));
+  EXPECT_TRUE(rootOnly.contains("geometry"));
+  EXPECT_FALSE(rootOnly.contains("properties"));
+
+  options.maxDepth = 2;
+  const QJsonObject twoLevels = introspector.getTree(windows.main.get(), options);
+  QJsonObject central;
+  for (const QJsonValue& child : twoLevels.value("children").toArray())
+  {
+    if (child.toObject().value("objectName") == "centralwidget")
+    {
+      central = child.toObject();
+    }
+  }
+  EXPECT_EQ(namesOf(central.value("children").toArray()), (QStringList{"frame", "optionsBox", "nameEdit"}));
+  for (const QJsonValue& grandchild : central.value("children").toArray())
+  {
+    EXPECT_FALSE(grandchild.toObject().contains("children"));
+  }
+
+  // The settings dialog was never shown: it and its subtree are left out unless asked for.
+  UIIntrospector::TreeOptions defaults;
+  EXPECT_TRUE(introspector.getTree(windows.settingsDialog, defaults).isEmpty());
+  defaults.includeInvisible = true;
+  EXPECT_EQ(introspector.getTree(windows.settingsDialog, defaults).value("objectName").toString(), "settingsDialog");
+}
+
+TEST(Introspector, ClassFilterHandsAWidgetsPlaceToWhatMatchedBelowIt)
+{
+  QDialog dialog;
+  auto* frame = new QFrame(&dialog);
+  auto* first = new QPushButton("one", frame);
+  first->setObjectName("first");
+  UIIntrospector::TreeOptions options;
+  options.includeInvisible = true;
+  options.classFilter = QStringList{"QPushButton"};
+  const UIIntrospector introspector;
+
+  EXPECT_EQ(introspector.getTree(&dialog, options).value("objectName").toString(), "first");
+
+  auto* second = new QPushButton("two", &dialog);
+  second->setObjectName("second");
+  const QJsonObject both = introspector.getTree(&dialog, options);
+  EXPECT_EQ(both.keys(), QStringList{"children"});
+  EXPECT_EQ(namesOf(both.value("children").toArray()), (QStringList{"first", "second"}));
+
+  delete first;
+  delete second;
+  EXPECT_TRUE(introspector.getTree(&dialog, options).isEmpty());
+}
+
+TEST(Introspector, PropertiesStartWithObjectNameAndConvertByType)
+{
+  PropertyHolder holder;
+  const UIIntrospector introspector;
+  const QJsonArray properties = introspector.listProperties(&holder);
+  ASSERT_FALSE(properties.isEmpty());
+  EXPECT_EQ(properties.first().toObject().value("name").toString(), "objectName");
+
+  EXPECT_EQ(findProperty(properties, "area").value("value").toObject(),
+            (QJsonObject{{"x", 1}, {"y", 2}, {"width", 3}, {"height", 4}}));
+  EXPECT_EQ(findProperty(properties, "tags").value("value").toArray(), (QJsonArray{"a", "b"}));
+  EXPECT_TRUE(findProperty(properties, "softArea").value("value").isNull());
+  EXPECT_EQ(findProperty(properties, "small").value("value").toString(), "7") << "short comes out as text";
+  EXPECT_EQ(findProperty(properties, "level"),
+            (QJsonObject{{"name", "level"}, {"type", "int"}, {"readable", true}, {"writable", true}, {"value", 3}}));
+}
+
+TEST(Introspector, ActionsListPublicSignalsAndSlotsThenQActions)
+{
+  PropertyHolder holder;
+  auto* named = new QAction("Save", &holder);
+  named->setObjectName("saveAction");
+  auto* unnamed = new QAction("Open", &holder);
+  unnamed->setCheckable(true);
+  holder.addAction(named);
+  holder.addAction(unnamed);
+
+  const QJsonArray entries = UIIntrospector().listActions(&holder);
+  ASSERT_GE(entries.size(), 4);
+  EXPECT_EQ(entries.first().toObject().value("name").toString(), "destroyed") << "QObject's signals come first";
+
+  QJsonObject poked;
+  for (const QJsonValue& entry : entries)
+  {
+    if (entry.toObject().value("signature") == "poked(int,QString)")
+    {
+      poked = entry.toObject();
+    }
+  }
+  EXPECT_EQ(poked.value("type").toString(), "signal");
+  EXPECT_EQ(poked.value("parameters").toArray(),
+            (QJsonArray{QJsonObject{{"name", "times"}, {"type", "int"}}, QJsonObject{{"name", ""}, {"type", "QString"}}}));
+
+  const QJsonObject saveEntry = entries.at(entries.size() - 2).toObject();
+  EXPECT_EQ(saveEntry, (QJsonObject{{"name", "saveAction"}, {"type", "qaction"}, {"text", "Save"}, {"enabled", true},
+                                    {"checkable", false}}));
+  const QJsonObject openEntry = entries.last().toObject();
+  EXPECT_EQ(openEntry.value("name").toString(), "Open");
+  EXPECT_EQ(openEntry.value("checked"), QJsonValue(false));
+}
+
+TEST(IntrospectionCommands, GetTreeDefaultsToTheFirstVisibleWindow)
+{
+  FixtureWindows windows;
+  windows.main->show();
+  CommandExecutor executor;
+
+  const QJsonObject tree = run(executor, "get_tree");
+  EXPECT_EQ(tree.value("objectName").toString(), "MainWindow");
+  EXPECT_EQ(tree.value("role").toString(), "window");
+  EXPECT_TRUE(tree.contains("geometry"));
+  EXPECT_FALSE(tree.contains("properties"));
+  EXPECT_TRUE(tree.contains("children"));
+
+  EXPECT_EQ(run(executor, "get_tree", {{"root", "@name:nothing"}}), tree) << "an unknown root falls back";
+  EXPECT_EQ(run(executor, "get_tree", {{"root", "@name:frame"}}).value("objectName").toString(), "frame");
+  const QJsonObject noGeometry = run(executor, "get_tree", {{"root", "@name:frame"}, {"include_geometry", false}});
+  EXPECT_FALSE(noGeometry.contains("geometry"));
+  const QJsonObject withProperties = run(executor, "get_tree", {{"root", "@name:frame"}, {"include_properties", true}});
+  EXPECT_FALSE(withProperties.value("properties").toArray().isEmpty());
+}
+
+TEST(IntrospectionCommands, GetTreeOfAllWindowsIgnoresRoot)
+{
+  FixtureWindows windows;
+  windows.main->setWindowTitle("Main");
+  windows.main->show();
+  CommandExecutor executor;
+
+  const QJsonObject all = run(executor, "get_tree", {{"all_windows", true}, {"depth", 0}, {"root", "@name:frame"}});
+  ASSERT_EQ(all.value("count").toInt(), 1) << "hidden dialogs are left out";
+  const QJsonObject entry = all.value("windows").toArray().first().toObject();
+  EXPECT_EQ(entry.value("windowTitle").toString(), "Main");
+  EXPECT_EQ(entry.value("className").toString(), "QMainWindow");
+  EXPECT_FALSE(entry.value("isModal").toBool());
+  EXPECT_EQ(entry.value("tree").toObject().value("objectName").toString(), "MainWindow");
+  EXPECT_FALSE(entry.value("tree").toObject().contains("children"));
+
+  const QJsonObject withHidden = run(executor, "get_tree", {{"all_windows", true}, {"include_invisible", true}});
+  EXPECT_GE(withHidden.value("count").toInt(), 2);
+}
+
+TEST(IntrospectionCommands, TargetCommandsDescribeOrReportTheMissingWidget)
+{
+  FixtureWindows windows;
+  windows.main->setWindowTitle("Main");
+  windows.main->show();
+  CommandExecutor executor;
+
+  for (const char* command : {"describe", "list_properties", "get_actions"})
+  {
+    const QJsonObject missing = run(executor, command);
+    EXPECT_EQ(errorCode(missing), errors::ElementNotFound) << command;
+    EXPECT_EQ(errorMessage(missing), "Missing 'target' parameter") << command;
+    EXPECT_EQ(errorMessage(run(executor, command, {{"target", "@name:ghost"}})), "No widget with objectName 'ghost'");
+  }
+
+  const QJsonObject window = run(executor, "describe", {{"target", "@name:MainWindow"}});
+  EXPECT_EQ(window.value("windowTitle").toString(), "Main");
+  EXPECT_TRUE(window.contains("focused"));
+  EXPECT_TRUE(window.contains("globalPosition"));
+  EXPECT_FALSE(window.contains("children"));
+  const QJsonObject edit = run(executor, "describe", {{"target", "@name:nameEdit"}});
+  EXPECT_FALSE(edit.contains("windowTitle"));
+  EXPECT_EQ(edit.value("accessibleName").toString(), "Name field");
+  EXPECT_EQ(edit.value("placeholderText").toString(), "");
+
+  EXPECT_EQ(run(executor, "list_properties", {{"target", "@name:nameEdit"}})
+                .value("properties")
+                .toArray()
+                .first()
+                .toObject()
+                .value("value")
+                .toString(),
+            "nameEdit");
+  EXPECT_FALSE(run(executor, "get_actions", {{"target", "@name:nameEdit"}}).value("actions").toArray().isEmpty());
+}
+
+#include "introspection_test.moc"
