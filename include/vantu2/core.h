@@ -1,8 +1,10 @@
 #pragma once
 
 // Every public header of the tree model core.
+#include "vantu2/base_xml_printer.h"
 #include "vantu2/basic_types.h"
 #include "vantu2/bt_format.h"
+#include "vantu2/custom_xml_printer.h"
 #include "vantu2/expected.h"
 #include "vantu2/hash.h"
 #include "vantu2/log_info.h"
@@ -17,3 +19,6 @@
 #include "vantu2/tree_hierarchy.h"
 #include "vantu2/tree_instance.h"
 #include "vantu2/validators.h"
+#include "vantu2/xml_reader.h"
+#include "vantu2/xml_verifier.h"
+#include "vantu2/xml_writer.h"
