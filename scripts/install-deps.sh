@@ -11,7 +11,7 @@ packages=(
   libflatbuffers-dev flatbuffers-compiler
   libbackward-cpp-dev binutils-dev libdw-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth fonts-dejavu-core fonts-dejavu-extra
+  xvfb xauth fontconfig fonts-dejavu-core fonts-dejavu-extra
   python3 python3-websockets
 )
 
