@@ -12,7 +12,7 @@ using TestApplication = QCoreApplication;
 #endif
 
 // CTest runs test cases of one executable side by side: each process gets its own settings,
-// data and cache folders so that no test sees another's QSettings or log files.
+// data, cache and runtime folders so that no test sees another's QSettings or log files.
 int main(int argc, char** argv)
 {
   QTemporaryDir home;
@@ -20,6 +20,7 @@ int main(int argc, char** argv)
   qputenv("XDG_CONFIG_HOME", root + "/config");
   qputenv("XDG_DATA_HOME", root + "/data");
   qputenv("XDG_CACHE_HOME", root + "/cache");
+  qputenv("XDG_RUNTIME_DIR", root);  // private (0700) as Qt expects
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
   {
     qputenv("QT_QPA_PLATFORM", "offscreen");

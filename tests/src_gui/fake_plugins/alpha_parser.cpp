@@ -1,0 +1,1 @@
+#include "alpha_parser.h"

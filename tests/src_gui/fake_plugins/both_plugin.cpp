@@ -1,0 +1,1 @@
+#include "both_plugin.h"
