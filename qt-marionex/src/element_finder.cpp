@@ -270,7 +270,16 @@ bool ElementFinder::stillMatches(const QString& selector, const CacheEntry& entr
   }
   if (selector.startsWith(QLatin1Char('@')))
   {
-    return widget->window() == QApplication::activeWindow();
+    // Still below the active window (a button box may sit in a child dialog of it).
+    const QWidget* active = QApplication::activeWindow();
+    for (const QObject* object = widget; active && object; object = object->parent())
+    {
+      if (object == active)
+      {
+        return true;
+      }
+    }
+    return false;
   }
   return pathFor(widget) == entry.canonicalPath;
 }

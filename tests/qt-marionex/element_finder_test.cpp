@@ -125,6 +125,7 @@ TEST(ElementFinder, DialogRolesChooseAButtonOfTheActiveWindow)
   // The main window's own child dialog holds the first button box below it, shown or not.
   ASSERT_TRUE(FixtureWindows::activate(w.main.get()));
   expectCases(onPlain, {{"@ok", ok, ""}});
+  EXPECT_EQ(onPlain.find("@ok").resolvedPath, "@ok");
 
   ASSERT_TRUE(FixtureWindows::activate(w.settingsDialog));
   ElementFinder onSettings;
@@ -172,6 +173,7 @@ TEST(ElementFinder, CacheAnswersWithTheSelectorUntilTheWidgetNoLongerMatches)
 
   // Moved elsewhere: the path no longer leads to it.
   ASSERT_EQ(finder.find("MainWindow/centralwidget/frame/QLabel").widget, w.statusLabel);
+  ASSERT_EQ(finder.find("MainWindow/centralwidget/frame/QLabel").resolvedPath, "MainWindow/centralwidget/frame/QLabel");
   w.statusLabel->setParent(w.optionsBox);
   EXPECT_EQ(finder.find("MainWindow/centralwidget/frame/QLabel").widget, nullptr);
 
