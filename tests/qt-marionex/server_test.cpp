@@ -410,3 +410,34 @@ TEST_F(ServerTest, ApplicationCommandsNeverReplaceBuiltins)
   server_->unregisterCommand("echo");
   EXPECT_EQ(client->request(command("e", "echo")).value("error").toObject().value("code"), "INVALID_COMMAND");
 }
+
+TEST_F(ServerTest, RollsBackPropertyChangesOfAFailedTransactionOverTheWire)
+{
+  FixtureWindows windows;
+  auto client = connected();
+  const auto setProperty = [](const QString& target, const QString& property, const QJsonValue& value) {
+    return QJsonObject{{"command", "set_property"},
+                       {"params", QJsonObject{{"target", target}, {"property", property}, {"value", value}}}};
+  };
+
+  QJsonObject tracked = command("single", "set_property",
+                                {{"target", "@name:enableCheck"}, {"property", "checked"}, {"value", true}});
+  tracked.insert("options", QJsonObject{{"track_changes", true}});
+  const QJsonObject single = client->request(tracked);
+  EXPECT_EQ(single.value("result").toObject().value("changes"),
+            (QJsonArray{QJsonObject{{"property", "checked"}, {"old", false}, {"new", true}}}));
+
+  const QJsonObject failed = client->request(QJsonObject{
+      {"transaction", true},
+      {"id", "t"},
+      {"steps", QJsonArray{setProperty("@name:statusLabel", "text", "Busy"),
+                           setProperty("@name:statusLabel", "text", "Busier"),
+                           setProperty("@name:nameEdit", "text", "typed"),
+                           QJsonObject{{"command", "nope"}}}},
+  });
+  EXPECT_EQ(failed.value("completed_steps"), 3);
+  EXPECT_EQ(failed.value("rollback_performed"), true);
+  EXPECT_EQ(windows.statusLabel->text(), "Ready");
+  EXPECT_EQ(windows.nameEdit->text(), "");
+  EXPECT_TRUE(windows.enableCheck->isChecked()) << "a change made outside the transaction stays";
+}
