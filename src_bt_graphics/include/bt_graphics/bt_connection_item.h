@@ -1,0 +1,98 @@
+#pragma once
+
+#include "bt_graphics/bt_connection_style.h"
+#include "bt_graphics/bt_types.h"
+
+#include <QColor>
+#include <QGraphicsObject>
+#include <QPainterPath>
+#include <QPointF>
+#include <QPointer>
+
+#include <utility>
+
+namespace BtGraphics
+{
+
+class BtNodeItem;
+
+// One parent-child edge from the parent's Out port to the child's In port, or the draft that
+// follows the pointer while the user draws a new edge.
+class BtConnectionItem : public QGraphicsObject
+{
+  Q_OBJECT
+
+public:
+  enum
+  {
+    Type = UserType + 2
+  };
+
+  // Segments of a curved edge.
+  static constexpr int CurveSegments = 30;
+
+  // A real edge between two node items.
+  BtConnectionItem(ConnectionId connectionId, BtNodeItem* parentNode, BtNodeItem* childNode,
+                   QGraphicsItem* parent = nullptr);
+  // A draft starting at the given port of startItem; its loose end seeks the opposite port.
+  BtConnectionItem(NodeId startNode, PortType pressedPort, BtNodeItem* startItem, QGraphicsItem* parent = nullptr);
+  ~BtConnectionItem() override;
+
+  [[nodiscard]] ConnectionId connectionId() const { return _connId; }
+  [[nodiscard]] bool isDraft() const { return _isDraft; }
+  [[nodiscard]] BtNodeItem* sourceNode() const { return _sourceNode; }
+  [[nodiscard]] BtNodeItem* targetNode() const { return _targetNode; }
+
+  void setStyle(const BtConnectionStyle& style);
+  [[nodiscard]] const BtConnectionStyle& style() const { return _style; }
+  void setLocked(bool locked);
+  [[nodiscard]] bool isLocked() const { return _locked; }
+  [[nodiscard]] bool isHovered() const { return _hovered; }
+  void setOverrideColor(const QColor& color);
+  void clearOverrideColor();
+
+  [[nodiscard]] QPointF outPoint() const { return _outPoint; }
+  [[nodiscard]] QPointF inPoint() const { return _inPoint; }
+  [[nodiscard]] const QPainterPath& path() const { return _cachedPath; }
+
+  void updateEndpoints();
+  void setLooseEndPosition(QPointF scenePoint);
+  void updatePath();
+  [[nodiscard]] std::pair<QPointF, QPointF> controlPoints(PortLayout layout) const;
+  [[nodiscard]] static QPointF cubicBezier(QPointF p0, QPointF p1, QPointF p2, QPointF p3, double t);
+
+  [[nodiscard]] int type() const override { return Type; }
+  [[nodiscard]] QRectF boundingRect() const override;
+  [[nodiscard]] QPainterPath shape() const override;
+  void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+signals:
+  void contextMenuRequested(BtGraphics::ConnectionId connectionId, QPointF scenePos);
+
+protected:
+  void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+  void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
+  void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+  void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
+  void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
+  void contextMenuEvent(QGraphicsSceneContextMenuEvent* event) override;
+
+private:
+  [[nodiscard]] PortLayout sceneLayout() const;
+
+  ConnectionId _connId;
+  QPointer<BtNodeItem> _sourceNode;
+  QPointer<BtNodeItem> _targetNode;
+  QPointF _outPoint;
+  QPointF _inPoint;
+  bool _isDraft = false;
+  bool _hovered = false;
+  bool _locked = false;
+  PortType _requiredPort = PortType::None;
+  BtConnectionStyle _style;
+  bool _hasOverrideColor = false;
+  QColor _overrideColor;
+  QPainterPath _cachedPath;
+};
+
+} // namespace BtGraphics

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "bt_graphics/bt_types.h"
+
+#include <QGraphicsScene>
+#include <QHash>
+#include <QList>
+#include <QPointF>
+#include <QPointer>
+#include <QString>
+
+#include <vector>
+
+namespace BtGraphics
+{
+
+class BtConnectionItem;
+class BtNodeItem;
+
+// Holds the node and connection items of one tree. Runs the drawing of new connections and
+// reports every request of the user as a signal carrying canvas ids.
+class BtGraphicsScene : public QGraphicsScene
+{
+  Q_OBJECT
+
+public:
+  // The mime format of node models dragged from the palette; the data is the model name.
+  static constexpr const char* ModelNameMimeType = "ModelNameID";
+
+  explicit BtGraphicsScene(QObject* parent = nullptr);
+  ~BtGraphicsScene() override;
+
+  void handlePortPress(BtNodeItem* nodeItem, PortType portType);
+  void finishDraftConnection(QPointF scenePoint);
+  void resetDraftConnection();
+  [[nodiscard]] BtConnectionItem* draftConnection() const;
+
+  // Removes and deletes every item, the draft included.
+  void clearScene();
+
+  // Changes no item: the owner re-lays and recomputes them.
+  void setPortLayout(PortLayout layout) { _portLayout = layout; }
+  [[nodiscard]] PortLayout portLayout() const { return _portLayout; }
+
+  [[nodiscard]] BtNodeItem* nodeAtPosition(QPointF scenePoint) const;
+  [[nodiscard]] BtNodeItem* nodeItem(NodeId nodeId) const;
+  void setNodeSelected(NodeId nodeId, bool selected);
+  void selectNode(NodeId nodeId, bool keepCurrentSelection);
+  [[nodiscard]] std::vector<BtNodeItem*> selectedNodes() const;
+  [[nodiscard]] std::vector<NodeId> selectedNodeIds() const;
+  [[nodiscard]] std::vector<BtConnectionItem*> selectedConnections() const;
+
+signals:
+  void connectionAttempted(BtGraphics::NodeId outNodeId, BtGraphics::NodeId inNodeId);
+  void nodeDropRequested(const QString& modelName, QPointF scenePos);
+  void nodeInsertRequested(QPointF scenePos, BtGraphics::NodeId outNodeId);
+  void disconnectRequested(BtGraphics::NodeId nodeId, BtGraphics::PortType portType);
+  void nodeContextMenu(BtGraphics::NodeId nodeId, QPointF scenePos);
+  void connectionContextMenu(BtGraphics::ConnectionId connectionId, QPointF scenePos);
+  void nodeSelected(BtGraphics::NodeId nodeId);
+  void nodeMoved(BtGraphics::NodeId nodeId);
+  void selectionRemoved();
+  void connectionAdded();
+  void connectionRemoved();
+
+protected:
+  void dragEnterEvent(QGraphicsSceneDragDropEvent* event) override;
+  void dragMoveEvent(QGraphicsSceneDragDropEvent* event) override;
+  void dragLeaveEvent(QGraphicsSceneDragDropEvent* event) override;
+  void dropEvent(QGraphicsSceneDragDropEvent* event) override;
+
+private:
+  friend class BtNodeItem;
+  friend class BtSceneBatchGuard;
+
+  void startDraft(BtNodeItem* fromItem);
+  // Node items register themselves while they are on this scene, so lookups by id never
+  // walk all items.
+  void registerNode(BtNodeItem* item);
+  void unregisterNode(BtNodeItem* item);
+
+  QPointer<BtConnectionItem> _draftConnection;
+  PortLayout _portLayout = PortLayout::Vertical;
+  int _batchGuardDepth = 0;
+  ItemIndexMethod _savedIndexMethod = BspTreeIndex;
+  QMultiHash<NodeId, BtNodeItem*> _nodesById;
+};
+
+} // namespace BtGraphics

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QGraphicsView>
+#include <QPointF>
+
+namespace BtGraphics
+{
+
+class BtGraphicsScene;
+
+// Shows a canvas scene with a zoom range, wheel zoom, hand panning that runs past the scene's
+// edges, Shift for rubber-band selection and a two-level background grid.
+class BtGraphicsView : public QGraphicsView
+{
+  Q_OBJECT
+
+public:
+  static constexpr double ScaleStep = 1.2;
+  static constexpr double FineGridStep = 15.0;
+  static constexpr double CoarseGridStep = 150.0;
+
+  explicit BtGraphicsView(QWidget* parent = nullptr);
+  explicit BtGraphicsView(BtGraphicsScene* scene, QWidget* parent = nullptr);
+
+  void setScaleRange(double minimum, double maximum);
+  void getScaleRange(double& minimum, double& maximum) const;
+  [[nodiscard]] double getScale() const;
+  void centerScene();
+
+signals:
+  void scaleChanged(double scale);
+  void voidPressed();
+
+public slots:
+  void scaleUp();
+  void scaleDown();
+  void setupScale(double scale);
+
+protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void drawBackground(QPainter* painter, const QRectF& rect) override;
+
+private:
+  void drawGrid(QPainter* painter, double step, const QColor& color) const;
+
+  double _minScale = 0.3;
+  double _maxScale = 2.0;
+  QPointF _clickPos;
+};
+
+} // namespace BtGraphics

@@ -1,0 +1,263 @@
+#include "bt_graphics/bt_graphics_scene.h"
+
+#include "bt_graphics/bt_connection_item.h"
+#include "bt_graphics/bt_node_item.h"
+
+#include <QGraphicsSceneDragDropEvent>
+#include <QMimeData>
+
+namespace BtGraphics
+{
+
+BtGraphicsScene::BtGraphicsScene(QObject* parent)
+  : QGraphicsScene(parent)
+{
+}
+
+BtGraphicsScene::~BtGraphicsScene()
+{
+  // Delete the items while this is still a canvas scene, so that they unregister cleanly.
+  clearScene();
+}
+
+void BtGraphicsScene::handlePortPress(BtNodeItem* nodeItem, PortType portType)
+{
+  if (!nodeItem)
+  {
+    return;
+  }
+  if (portType == PortType::Out)
+  {
+    startDraft(nodeItem);
+    return;
+  }
+  if (portType != PortType::In)
+  {
+    return;
+  }
+  BtConnectionItem* entering = nodeItem->findConnection(PortType::In);
+  if (!entering)
+  {
+    return;
+  }
+  // The user picks up the lower end of the edge: the owner removes it on a later turn, and the
+  // draft lets the user drop it on another node.
+  const NodeId child = nodeItem->nodeId();
+  QMetaObject::invokeMethod(
+    this, [this, child] { emit disconnectRequested(child, PortType::In); }, Qt::QueuedConnection);
+  if (BtNodeItem* parent = entering->sourceNode())
+  {
+    startDraft(parent);
+  }
+}
+
+void BtGraphicsScene::startDraft(BtNodeItem* fromItem)
+{
+  resetDraftConnection();
+  auto* draft = new BtConnectionItem(fromItem->nodeId(), PortType::Out, fromItem);
+  addItem(draft);
+  draft->grabMouse();
+  _draftConnection = draft;
+}
+
+void BtGraphicsScene::finishDraftConnection(QPointF scenePoint)
+{
+  if (!_draftConnection)
+  {
+    return;
+  }
+  const NodeId from = _draftConnection->connectionId().outNodeId;
+  BtNodeItem* target = nodeAtPosition(scenePoint);
+  // Remove the draft before anyone hears of the gesture: receivers may rebuild the scene.
+  resetDraftConnection();
+  if (target && target->checkPortHit(PortType::In, scenePoint))
+  {
+    const NodeId to = target->nodeId();
+    QMetaObject::invokeMethod(
+      this, [this, from, to] { emit connectionAttempted(from, to); }, Qt::QueuedConnection);
+    return;
+  }
+  if (from != InvalidNodeId)
+  {
+    QMetaObject::invokeMethod(
+      this, [this, scenePoint, from] { emit nodeInsertRequested(scenePoint, from); }, Qt::QueuedConnection);
+  }
+}
+
+BtConnectionItem* BtGraphicsScene::draftConnection() const
+{
+  return _draftConnection;
+}
+
+void BtGraphicsScene::resetDraftConnection()
+{
+  if (!_draftConnection)
+  {
+    return;
+  }
+  BtConnectionItem* draft = _draftConnection;
+  _draftConnection = nullptr;
+  removeItem(draft);
+  draft->deleteLater();
+}
+
+void BtGraphicsScene::clearScene()
+{
+  _draftConnection = nullptr;
+  clearSelection();
+  clear();
+}
+
+BtNodeItem* BtGraphicsScene::nodeAtPosition(QPointF scenePoint) const
+{
+  for (QGraphicsItem* item : items(scenePoint, Qt::IntersectsItemShape, Qt::DescendingOrder))
+  {
+    if (item->type() == BtNodeItem::Type)
+    {
+      return static_cast<BtNodeItem*>(item);
+    }
+  }
+  return nullptr;
+}
+
+BtNodeItem* BtGraphicsScene::nodeItem(NodeId nodeId) const
+{
+  const auto first = _nodesById.constFind(nodeId);
+  if (first == _nodesById.cend())
+  {
+    return nullptr;
+  }
+  if (_nodesById.count(nodeId) == 1)
+  {
+    return first.value();
+  }
+  // Several items share the id: the topmost one counts.
+  for (QGraphicsItem* item : items(Qt::DescendingOrder))
+  {
+    if (item->type() == BtNodeItem::Type && static_cast<BtNodeItem*>(item)->nodeId() == nodeId)
+    {
+      return static_cast<BtNodeItem*>(item);
+    }
+  }
+  return nullptr;
+}
+
+void BtGraphicsScene::setNodeSelected(NodeId nodeId, bool selected)
+{
+  if (BtNodeItem* item = nodeItem(nodeId))
+  {
+    item->setSelected(selected);
+  }
+}
+
+void BtGraphicsScene::selectNode(NodeId nodeId, bool keepCurrentSelection)
+{
+  BtNodeItem* item = nodeItem(nodeId);
+  if (!item)
+  {
+    return;
+  }
+  if (item->isSelected() && (keepCurrentSelection || selectedItems().size() == 1))
+  {
+    return;
+  }
+  if (!keepCurrentSelection)
+  {
+    clearSelection();
+  }
+  item->setSelected(true);
+}
+
+std::vector<BtNodeItem*> BtGraphicsScene::selectedNodes() const
+{
+  std::vector<BtNodeItem*> nodes;
+  for (QGraphicsItem* item : selectedItems())
+  {
+    if (item->type() == BtNodeItem::Type)
+    {
+      nodes.push_back(static_cast<BtNodeItem*>(item));
+    }
+  }
+  return nodes;
+}
+
+std::vector<NodeId> BtGraphicsScene::selectedNodeIds() const
+{
+  std::vector<NodeId> ids;
+  for (const BtNodeItem* item : selectedNodes())
+  {
+    ids.push_back(item->nodeId());
+  }
+  return ids;
+}
+
+std::vector<BtConnectionItem*> BtGraphicsScene::selectedConnections() const
+{
+  std::vector<BtConnectionItem*> connections;
+  for (QGraphicsItem* item : selectedItems())
+  {
+    if (item->type() == BtConnectionItem::Type)
+    {
+      connections.push_back(static_cast<BtConnectionItem*>(item));
+    }
+  }
+  return connections;
+}
+
+void BtGraphicsScene::registerNode(BtNodeItem* item)
+{
+  _nodesById.insert(item->nodeId(), item);
+}
+
+void BtGraphicsScene::unregisterNode(BtNodeItem* item)
+{
+  _nodesById.remove(item->nodeId(), item);
+}
+
+namespace
+{
+
+bool carriesModelName(const QGraphicsSceneDragDropEvent* event)
+{
+  return event->mimeData() && event->mimeData()->hasFormat(BtGraphicsScene::ModelNameMimeType);
+}
+
+} // namespace
+
+void BtGraphicsScene::dragEnterEvent(QGraphicsSceneDragDropEvent* event)
+{
+  if (carriesModelName(event))
+  {
+    event->acceptProposedAction();
+    event->accept();
+  }
+  else
+  {
+    event->ignore();
+  }
+}
+
+void BtGraphicsScene::dragMoveEvent(QGraphicsSceneDragDropEvent* event)
+{
+  dragEnterEvent(event);
+}
+
+void BtGraphicsScene::dragLeaveEvent(QGraphicsSceneDragDropEvent* event)
+{
+  event->accept();
+}
+
+void BtGraphicsScene::dropEvent(QGraphicsSceneDragDropEvent* event)
+{
+  if (!carriesModelName(event))
+  {
+    event->ignore();
+    return;
+  }
+  const QString name = QString::fromUtf8(event->mimeData()->data(ModelNameMimeType));
+  emit nodeDropRequested(name, event->scenePos());
+  event->acceptProposedAction();
+  event->accept();
+}
+
+} // namespace BtGraphics

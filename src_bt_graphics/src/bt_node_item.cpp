@@ -1,0 +1,485 @@
+#include "bt_graphics/bt_node_item.h"
+
+#include "bt_graphics/bt_connection_item.h"
+#include "bt_graphics/bt_graphics_scene.h"
+#include "bt_widget_proxy.h"
+
+#include <QGraphicsScene>
+#include <QGraphicsSceneContextMenuEvent>
+#include <QGraphicsSceneHoverEvent>
+#include <QGraphicsSceneMouseEvent>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPen>
+#include <QStyleOptionGraphicsItem>
+#include <QWidget>
+
+namespace BtGraphics
+{
+
+namespace
+{
+
+constexpr double CornerRadius = 3.0;
+constexpr double SearchMarkerSize = 18.0;
+// Hovered nodes are raised to z 1; items between 0 and this bound count as raised by hovering.
+constexpr double RaisedZLimit = 20.0;
+
+BtGraphicsScene* canvasScene(QGraphicsScene* scene)
+{
+  return qobject_cast<BtGraphicsScene*>(scene);
+}
+
+} // namespace
+
+BtNodeItem::BtNodeItem(NodeId nodeId, QGraphicsItem* parent)
+  : QGraphicsObject(parent)
+  , _nodeId(nodeId)
+{
+  setFlag(ItemDoesntPropagateOpacityToChildren);
+  setFlag(ItemSendsScenePositionChanges);
+  setFlag(ItemIsMovable);
+  setFlag(ItemIsSelectable);
+  setFlag(ItemIsFocusable);
+  setCacheMode(DeviceCoordinateCache);
+  setAcceptHoverEvents(true);
+  setZValue(0);
+}
+
+BtNodeItem::~BtNodeItem()
+{
+  if (BtGraphicsScene* scene = canvasScene(this->scene()))
+  {
+    scene->unregisterNode(this);
+  }
+}
+
+void BtNodeItem::setStyle(const BtNodeStyle& style)
+{
+  _style = style.sanitized();
+  update();
+}
+
+void BtNodeItem::setLocked(bool locked)
+{
+  _locked = locked;
+  if (!_root)
+  {
+    setFlag(ItemIsMovable, !locked);
+    setFlag(ItemIsSelectable, !locked);
+    setFlag(ItemIsFocusable, !locked);
+  }
+  for (BtConnectionItem* connection : connections())
+  {
+    connection->setLocked(locked);
+  }
+  update();
+}
+
+void BtNodeItem::setRoot(bool root)
+{
+  _root = root;
+  if (root)
+  {
+    setFlag(ItemIsMovable, false);
+    setFlag(ItemIsSelectable, false);
+    setFlag(ItemIsFocusable, true);
+  }
+}
+
+void BtNodeItem::setSearchMatched(bool matched)
+{
+  _searchMatched = matched;
+  update();
+}
+
+void BtNodeItem::recomputeGeometry()
+{
+  prepareGeometryChange();
+  _geometry.recompute(_hasInputPort, _hasOutputPort, _caption, embeddedWidget());
+  if (_proxyWidget)
+  {
+    _proxyWidget->setPos(_geometry.widgetPosition());
+  }
+  moveConnections();
+}
+
+void BtNodeItem::setEmbeddedWidget(QWidget* widget)
+{
+  if (!widget)
+  {
+    return;
+  }
+  delete _proxyWidget;
+  auto* proxy = new BtWidgetProxy(this);
+  _proxyWidget = proxy;
+  proxy->setWidget(widget);
+  proxy->setPreferredWidth(5);
+  widget->resize(widget->sizeHint());
+  recomputeGeometry();
+  if (widget->sizePolicy().verticalPolicy() & QSizePolicy::ExpandFlag)
+  {
+    proxy->setMinimumHeight(_geometry.size().height() - _geometry.captionRect().height());
+  }
+  proxy->setPos(_geometry.widgetPosition());
+  proxy->setOpacity(1.0);
+  proxy->setFlag(ItemIgnoresParentOpacity);
+}
+
+QWidget* BtNodeItem::embeddedWidget() const
+{
+  return _proxyWidget ? _proxyWidget->widget() : nullptr;
+}
+
+QPointF BtNodeItem::portScenePosition(PortType port) const
+{
+  return mapToScene(_geometry.portPosition(port));
+}
+
+bool BtNodeItem::checkPortHit(PortType port, QPointF scenePoint) const
+{
+  return _geometry.checkPortHit(port, mapFromScene(scenePoint));
+}
+
+void BtNodeItem::setStatusBorderColor(const QColor& color, double widthFactor)
+{
+  prepareGeometryChange();
+  _hasStatusBorder = true;
+  _statusBorderColor = color;
+  _statusPenWidth = widthFactor * _style.PenWidth;
+  update();
+}
+
+void BtNodeItem::clearStatusBorder()
+{
+  prepareGeometryChange();
+  _hasStatusBorder = false;
+  update();
+}
+
+void BtNodeItem::addConnection(BtConnectionItem* connection)
+{
+  purgeDeadConnections();
+  _connections.append(connection);
+}
+
+void BtNodeItem::removeConnection(BtConnectionItem* connection)
+{
+  _connections.removeIf([connection](const QPointer<BtConnectionItem>& c) { return !c || c == connection; });
+}
+
+void BtNodeItem::purgeDeadConnections()
+{
+  _connections.removeIf([](const QPointer<BtConnectionItem>& c) { return c.isNull(); });
+}
+
+BtConnectionItem* BtNodeItem::findConnection(PortType port) const
+{
+  for (const QPointer<BtConnectionItem>& connection : _connections)
+  {
+    if (!connection)
+    {
+      continue;
+    }
+    const ConnectionId id = connection->connectionId();
+    if ((port == PortType::In && id.inNodeId == _nodeId) || (port == PortType::Out && id.outNodeId == _nodeId))
+    {
+      return connection;
+    }
+  }
+  return nullptr;
+}
+
+QList<BtConnectionItem*> BtNodeItem::connections() const
+{
+  QList<BtConnectionItem*> alive;
+  alive.reserve(_connections.size());
+  for (const QPointer<BtConnectionItem>& connection : _connections)
+  {
+    if (connection)
+    {
+      alive.append(connection);
+    }
+  }
+  return alive;
+}
+
+void BtNodeItem::moveConnections()
+{
+  for (BtConnectionItem* connection : connections())
+  {
+    connection->updateEndpoints();
+  }
+}
+
+double BtNodeItem::borderMarginPen() const
+{
+  return _hasStatusBorder ? _statusPenWidth * _style.HoveredPenWidth / _style.PenWidth : _style.HoveredPenWidth;
+}
+
+QRectF BtNodeItem::boundingRect() const
+{
+  const int margin = static_cast<int>(1.2 * _style.ConnectionPointDiameter + borderMarginPen());
+  const QSize size = _geometry.size();
+  if (_geometry.layout() == PortLayout::Horizontal)
+  {
+    return {-static_cast<double>(margin), 0, size.width() + 2.0 * margin, static_cast<double>(size.height())};
+  }
+  return {0, -static_cast<double>(margin), static_cast<double>(size.width()), size.height() + 2.0 * margin};
+}
+
+QPen BtNodeItem::borderPen() const
+{
+  double width = _hovered ? _style.HoveredPenWidth : _style.PenWidth;
+  QColor color = _style.NormalBoundaryColor;
+  if (_hasStatusBorder)
+  {
+    width = _hovered ? _statusPenWidth * _style.HoveredPenWidth / _style.PenWidth : _statusPenWidth;
+    color = _statusBorderColor;
+  }
+  if (isSelected())
+  {
+    color = _style.SelectedBoundaryColor;
+  }
+  QPen pen(color, width, Qt::SolidLine, Qt::SquareCap, Qt::RoundJoin);
+  return pen;
+}
+
+void BtNodeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
+{
+  painter->setClipRect(option->exposedRect);
+  paintFull(painter);
+}
+
+void BtNodeItem::paintFull(QPainter* painter)
+{
+  const QSize size = _geometry.size();
+  const QRectF body(0, 0, size.width(), size.height());
+
+  if (_style.GradientColor0 == _style.GradientColor1 && _style.GradientColor0 == _style.GradientColor2 &&
+      _style.GradientColor0 == _style.GradientColor3)
+  {
+    painter->setBrush(_style.GradientColor0);
+  }
+  else
+  {
+    QLinearGradient gradient(QPointF(0, 0), QPointF(2, size.height()));
+    gradient.setColorAt(0.0, _style.GradientColor0);
+    gradient.setColorAt(0.1, _style.GradientColor1);
+    gradient.setColorAt(0.9, _style.GradientColor2);
+    gradient.setColorAt(1.0, _style.GradientColor3);
+    painter->setBrush(gradient);
+  }
+
+  QPen pen = borderPen();
+  painter->setPen(pen);
+  painter->drawRoundedRect(body, CornerRadius, CornerRadius);
+
+  if (_style.DashedBoundaryColor.alpha() != 0)
+  {
+    painter->save();
+    const double width = 2 * _style.PenWidth;
+    QPen dashed = pen;
+    dashed.setWidthF(width);
+    dashed.setColor(_style.DashedBoundaryColor);
+    dashed.setStyle(Qt::DashLine);
+    dashed.setCapStyle(Qt::FlatCap);
+    dashed.setDashPattern({4, 3});
+    painter->setPen(dashed);
+    const double inset = 1.5 * width;
+    painter->drawRoundedRect(body.adjusted(inset, inset, -inset, -inset), CornerRadius, CornerRadius);
+    painter->restore();
+  }
+
+  if (_searchMatched)
+  {
+    painter->save();
+    painter->setPen(QPen(_style.WarningColor, pen.widthF()));
+    painter->setBrush(_style.WarningColor);
+    const QPointF corner[] = {{0, 0}, {0, SearchMarkerSize}, {SearchMarkerSize, 0}};
+    painter->drawPolygon(corner, 3);
+    painter->restore();
+  }
+
+  painter->setPen(Qt::NoPen);
+  painter->setBrush(_style.ConnectionPointColor);
+  const double radius = 0.6 * _style.ConnectionPointDiameter;
+  if (_hasOutputPort)
+  {
+    painter->drawEllipse(_geometry.portPosition(PortType::Out), radius, radius);
+  }
+  if (_hasInputPort)
+  {
+    painter->drawEllipse(_geometry.portPosition(PortType::In), radius, radius);
+  }
+
+  if (!_caption.isEmpty())
+  {
+    QFont font = painter->font();
+    font.setWeight(QFont::Bold);
+    painter->setFont(font);
+    painter->setPen(_style.FontColor);
+    painter->drawText(_geometry.captionPosition(), _caption);
+    font.setWeight(QFont::Normal);
+    painter->setFont(font);
+  }
+}
+
+QVariant BtNodeItem::itemChange(GraphicsItemChange change, const QVariant& value)
+{
+  switch (change)
+  {
+  case ItemScenePositionHasChanged:
+    if (scene())
+    {
+      moveConnections();
+    }
+    break;
+  case ItemSceneChange:
+    if (BtGraphicsScene* old = canvasScene(scene()))
+    {
+      old->unregisterNode(this);
+    }
+    break;
+  case ItemSceneHasChanged:
+    if (BtGraphicsScene* now = canvasScene(value.value<QGraphicsScene*>()))
+    {
+      now->registerNode(this);
+    }
+    break;
+  default:
+    break;
+  }
+  return QGraphicsObject::itemChange(change, value);
+}
+
+void BtNodeItem::mousePressEvent(QGraphicsSceneMouseEvent* event)
+{
+  if (_locked)
+  {
+    // Left to the view, which pans the canvas instead.
+    event->ignore();
+    return;
+  }
+  for (const PortType port : {PortType::In, PortType::Out})
+  {
+    if (_geometry.checkPortHit(port, event->pos()))
+    {
+      if (BtGraphicsScene* scene = canvasScene(this->scene()))
+      {
+        scene->handlePortPress(this, port);
+        return;
+      }
+    }
+  }
+  if (event->buttons() == event->button())
+  {
+    _pressPos = event->scenePos();
+  }
+  QGraphicsObject::mousePressEvent(event);
+  if (isSelected())
+  {
+    emit selected(_nodeId);
+  }
+}
+
+void BtNodeItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
+{
+  if (_locked)
+  {
+    return;
+  }
+  if (!isSelected())
+  {
+    if (!(event->modifiers() & Qt::ControlModifier) && scene())
+    {
+      scene()->clearSelection();
+    }
+    setSelected(true);
+    emit selected(_nodeId);
+  }
+  QGraphicsObject::mouseMoveEvent(event);
+  event->accept();
+  if (QGraphicsScene* scene = this->scene())
+  {
+    scene->setSceneRect(scene->sceneRect().united(mapToScene(boundingRect()).boundingRect()));
+  }
+}
+
+void BtNodeItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
+{
+  if (_locked)
+  {
+    return;
+  }
+  // QPointF compares fuzzily.
+  if (event->scenePos() != _pressPos)
+  {
+    emit moved(_nodeId, scenePos());
+    if (event->buttons() == Qt::NoButton)
+    {
+      _pressPos = event->scenePos();
+    }
+  }
+  QGraphicsObject::mouseReleaseEvent(event);
+  moveConnections();
+  if (isSelected())
+  {
+    emit selected(_nodeId);
+  }
+  emit clicked(_nodeId);
+}
+
+void BtNodeItem::hoverEnterEvent(QGraphicsSceneHoverEvent* event)
+{
+  for (QGraphicsItem* other : collidingItems(Qt::IntersectsItemShape))
+  {
+    if (other->zValue() > 0 && other->zValue() < RaisedZLimit)
+    {
+      other->setZValue(0);
+    }
+  }
+  setZValue(1);
+  _hovered = true;
+  update();
+  emit hovered(_nodeId, event->screenPos());
+  event->accept();
+}
+
+void BtNodeItem::hoverLeaveEvent(QGraphicsSceneHoverEvent* event)
+{
+  setZValue(0);
+  _hovered = false;
+  update();
+  emit hoverLeft(_nodeId);
+  event->accept();
+}
+
+void BtNodeItem::hoverMoveEvent(QGraphicsSceneHoverEvent* event)
+{
+  event->accept();
+}
+
+void BtNodeItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event)
+{
+  // A double click is a press: a locked node ignores it like any other.
+  if (_locked)
+  {
+    event->ignore();
+    return;
+  }
+  QGraphicsObject::mouseDoubleClickEvent(event);
+  emit doubleClicked(_nodeId);
+}
+
+void BtNodeItem::contextMenuEvent(QGraphicsSceneContextMenuEvent* event)
+{
+  if (_locked || _root)
+  {
+    event->ignore();
+    return;
+  }
+  emit contextMenuRequested(_nodeId, event->scenePos());
+}
+
+} // namespace BtGraphics

@@ -1,0 +1,23 @@
+#include "bt_widget_proxy.h"
+
+#include <QPainter>
+#include <QStyleOptionGraphicsItem>
+
+namespace BtGraphics
+{
+
+BtWidgetProxy::BtWidgetProxy(QGraphicsItem* parent)
+  : QGraphicsProxyWidget(parent)
+{
+}
+
+void BtWidgetProxy::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
+{
+  if (option->levelOfDetailFromTransform(painter->worldTransform()) < MinimumReadableScale)
+  {
+    return;
+  }
+  QGraphicsProxyWidget::paint(painter, option, widget);
+}
+
+} // namespace BtGraphics

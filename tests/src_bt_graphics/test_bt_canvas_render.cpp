@@ -1,0 +1,100 @@
+#include "bt_graphics/bt_connection_item.h"
+#include "bt_graphics/bt_graphics_scene.h"
+#include "bt_graphics/bt_graphics_view.h"
+#include "bt_graphics/bt_node_item.h"
+#include "bt_graphics/bt_node_style.h"
+
+#include <QDir>
+#include <QFrame>
+#include <QTest>
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+using namespace BtGraphics;
+
+namespace
+{
+
+BtNodeItem* addWidgetNode(BtGraphicsScene& scene, NodeId id, QPointF pos, bool input, bool output)
+{
+  auto* frame = new QFrame;
+  frame->setFixedSize(80, 30);
+  frame->setAutoFillBackground(true);
+  QPalette palette = frame->palette();
+  palette.setColor(QPalette::Window, QColor(30, 60, 200));
+  frame->setPalette(palette);
+
+  auto* node = new BtNodeItem(id);
+  node->setStyle(defaultNodeStyle());
+  node->setHasInputPort(input);
+  node->setHasOutputPort(output);
+  node->setEmbeddedWidget(frame);
+  node->setPos(pos);
+  scene.addItem(node);
+  return node;
+}
+
+BtConnectionItem* connect(BtGraphicsScene& scene, BtNodeItem* parent, BtNodeItem* child)
+{
+  auto* edge = new BtConnectionItem({parent->nodeId(), child->nodeId()}, parent, child);
+  scene.addItem(edge);
+  parent->addConnection(edge);
+  child->addConnection(edge);
+  return edge;
+}
+
+} // namespace
+
+TEST(CanvasRender, ThreeNodesTwoEdgesToPng)
+{
+  BtGraphicsScene scene;
+  BtNodeItem* root = addWidgetNode(scene, 0, {0, 0}, false, true);
+  BtNodeItem* left = addWidgetNode(scene, 1, {-150, 160}, true, false);
+  BtNodeItem* right = addWidgetNode(scene, 2, {150, 160}, true, false);
+  BtConnectionItem* toLeft = connect(scene, root, left);
+  BtConnectionItem* toRight = connect(scene, root, right);
+
+  BtGraphicsView view(&scene);
+  view.resize(640, 400);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  const QImage image = view.viewport()->grab().toImage();
+
+  const QString dir = QStringLiteral(VANTU_TEST_OUTPUT_DIR) + "/render";
+  ASSERT_TRUE(QDir().mkpath(dir));
+  ASSERT_TRUE(image.save(dir + "/three_nodes.png"));
+
+  const auto pixel = [&](QPointF scenePoint) { return image.pixelColor(view.mapFromScene(scenePoint)); };
+
+  // Each node: 88 x 38 with its blue widget at (4, 4).
+  ASSERT_EQ(root->geometry().size(), QSize(88, 38));
+  for (const BtNodeItem* node : {root, left, right})
+  {
+    EXPECT_EQ(pixel(node->pos() + QPointF(44, 19)), QColor(30, 60, 200)) << node->nodeId();
+    int border = 0;
+    for (const double dy : {-1.0, 0.0, 1.0})
+    {
+      border = std::max(border, pixel(node->pos() + QPointF(20, dy)).lightness());
+    }
+    EXPECT_GT(border, 150) << "white border of node " << node->nodeId();
+  }
+  EXPECT_EQ(pixel(root->portScenePosition(PortType::Out) + QPointF(0, 3)), QColor(169, 169, 169));
+
+  // The middle of each curve is drawn in the edge colour.
+  for (const BtConnectionItem* edge : {toLeft, toRight})
+  {
+    const auto [c1, c2] = edge->controlPoints(PortLayout::Vertical);
+    const QPointF middle = BtConnectionItem::cubicBezier(edge->outPoint(), c1, c2, edge->inPoint(), 0.5);
+    const QColor line = pixel(edge->mapToScene(middle));
+    EXPECT_NEAR(line.red(), 0, 30);
+    EXPECT_NEAR(line.green(), 139, 30);
+    EXPECT_NEAR(line.blue(), 139, 30);
+  }
+
+  // Background between the grid lines, and a coarse grid line away from the items.
+  EXPECT_EQ(pixel({-247, 247}), QColor(53, 53, 53));
+  const QColor coarse = pixel({-150, 247});
+  EXPECT_LT(coarse.red(), 53);
+}
