@@ -48,6 +48,13 @@ bool returnsValue(const QMetaMethod& method)
   return method.returnType() != QMetaType::Void && qstrlen(method.typeName()) > 0;
 }
 
+// JSON can build values, never pointers: a pointer parameter would receive null.
+bool canBuildFromJson(QMetaType type)
+{
+  constexpr QMetaType::TypeFlags pointers = QMetaType::PointerToQObject | QMetaType::IsPointer | QMetaType::PointerToGadget;
+  return type.isValid() && !(type.flags() & pointers);
+}
+
 // A value of the parameter's type made from a JSON argument; a QVariant parameter takes it as is.
 QVariant argumentFor(const QJsonValue& json, QMetaType type)
 {
@@ -89,7 +96,7 @@ QJsonObject callMethod(QObject* object, const QString& name, const QJsonArray& a
   for (qsizetype i = 0; i < args.size(); ++i)
   {
     const QMetaType type = method->parameterMetaType(static_cast<int>(i));
-    if (!type.isValid())
+    if (!canBuildFromJson(type))
     {
       return failed(QStringLiteral("Cannot pass argument %1 of method '%2': unsupported type %3")
                         .arg(i + 1)
