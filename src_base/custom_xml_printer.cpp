@@ -1,7 +1,6 @@
 #include "vantu2/custom_xml_printer.h"
 
 #include <cstring>
-#include <string>
 
 namespace vantu
 {
@@ -27,13 +26,14 @@ bool CustomXmlPrinter::VisitEnter(const tinyxml2::XMLElement& element, const tin
   {
     --lineStart;
   }
-  const std::string continuation = "\n" + std::string(static_cast<std::size_t>(lineEnd - lineStart), ' ');
+  const auto column = static_cast<std::size_t>(lineEnd - lineStart);
 
   for (const tinyxml2::XMLAttribute* attribute = firstAttribute; attribute; attribute = attribute->Next())
   {
     if (attribute != firstAttribute)
     {
-      XMLPrinter::Write(continuation.data(), continuation.size());
+      Putc('\n');
+      WriteSpaces(column);
     }
     PushAttribute(attribute->Name(), attribute->Value());
   }
@@ -53,9 +53,17 @@ bool CustomXmlPrinter::VisitExit(const tinyxml2::XMLElement& element)
 
 void CustomXmlPrinter::PrintSpace(int depth)
 {
-  for (int i = 0; i < depth; ++i)
+  WriteSpaces(2 * static_cast<std::size_t>(depth > 0 ? depth : 0));
+}
+
+void CustomXmlPrinter::WriteSpaces(std::size_t count)
+{
+  static constexpr char spaces[] = "                                                                ";
+  constexpr std::size_t chunk = sizeof(spaces) - 1;
+  for (; count > chunk; count -= chunk)
   {
-    XMLPrinter::Write("  ", 2);
+    Write(spaces, chunk);
   }
+  Write(spaces, count);
 }
 }  // namespace vantu

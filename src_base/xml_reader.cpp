@@ -62,12 +62,18 @@ std::string Text(const char* text)
 // A value whose line feeds were written as "&#10;" but not decoded by the XML parser.
 std::string ReadValue(const char* raw)
 {
-  std::string value = Text(raw);
+  const std::string_view text = raw ? raw : "";
   constexpr std::string_view escaped = "&#10;";
-  for (auto pos = value.find(escaped); pos != std::string::npos; pos = value.find(escaped, pos + 1))
+  std::string value;
+  value.reserve(text.size());
+  std::size_t start = 0;
+  for (auto pos = text.find(escaped); pos != std::string_view::npos; pos = text.find(escaped, start))
   {
-    value.replace(pos, escaped.size(), "\n");
+    value.append(text.substr(start, pos - start));
+    value.push_back('\n');
+    start = pos + escaped.size();
   }
+  value.append(text.substr(start));
   return value;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include <tinyxml2.h>
 
 #include "vantu2/base_xml_printer.h"
@@ -16,5 +18,8 @@ public:
 
 protected:
   void PrintSpace(int depth) override;
+
+private:
+  void WriteSpaces(std::size_t count);
 };
 }  // namespace vantu
