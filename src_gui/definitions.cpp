@@ -8,6 +8,7 @@ namespace
 {
 // Queued signals and QVariants find the type by its name.
 [[maybe_unused]] const int treeIdMetaType = qRegisterMetaType<TreeID>("TreeID");
+[[maybe_unused]] const int searchDataMetaType = qRegisterMetaType<SearchData>("SearchData");
 }  // namespace
 
 QString TreeID::toShortName() const

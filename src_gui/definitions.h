@@ -5,7 +5,11 @@
 #include <QString>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 // What a mode allows on its canvases; the main window hands the set of the current mode to
 // the view controller, and the graph model reads it whenever it needs a flag.
@@ -56,3 +60,33 @@ struct std::hash<TreeID>
 };
 
 Q_DECLARE_METATYPE(TreeID)
+
+// One node search as the user asked for it.
+struct SearchData
+{
+  enum Type
+  {
+    InstanceName = 0,
+    NodeType = 1,
+    PortName = 2,
+  };
+
+  Type type = InstanceName;
+  // UTF-8, as typed, without wildcards added.
+  std::string text;
+};
+
+Q_DECLARE_METATYPE(SearchData)
+
+// The hits of one search, shared by the view controller and every graph model: stepping
+// through the hits changes `currentIndex` in place so every holder sees it.
+struct SearchResults
+{
+  using Ptr = std::shared_ptr<SearchResults>;
+
+  SearchData data;
+  // Uids of every matching node, sorted ascending.
+  std::vector<std::uint32_t> nodes;
+  // -1 when there is no current hit.
+  std::int64_t currentIndex = -1;
+};
