@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -103,6 +104,8 @@ struct RuleCase
   std::string name;
   ConnectionId edge;
   bool expected;
+
+  friend void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ConnectionRules : public ::testing::TestWithParam<RuleCase>
