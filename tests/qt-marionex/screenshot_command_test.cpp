@@ -2,6 +2,7 @@
 
 #include <marionex/error_codes.h>
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QJsonArray>
 #include <QLabel>
@@ -150,4 +151,35 @@ TEST_F(ScreenshotTest, AnnotationsNumberTheMarkedWidgets)
     }
   }
   EXPECT_TRUE(textDrawn) << "the caption text renders in white";
+}
+
+TEST(ScreenshotCaptions, TextsOfMoreThanTwentyCharactersGiveWayToTheRole)
+{
+  QWidget window;
+  window.resize(400, 200);
+  auto* twenty = new QPushButton(QString(20, 'X'), &window);
+  twenty->setGeometry(10, 50, 300, 30);
+  auto* longer = new QPushButton(QString(21, 'X'), &window);
+  longer->setGeometry(10, 120, 300, 30);
+  window.show();
+  CommandExecutor executor;
+
+  const QJsonObject marked = run(executor, "screenshot", {{"annotate", true}});
+  const QImage image = decode(marked, "PNG");
+  // The caption's tag is filled in the role colour; its width follows the caption's text.
+  auto tagWidth = [&image](int boxLeft, int boxTop) {
+    const QColor fill = image.pixelColor(boxLeft, boxTop - 2);
+    int width = 0;
+    while (image.pixelColor(boxLeft - 1 + width, boxTop - 2) == fill)
+    {
+      ++width;
+    }
+    return width;
+  };
+  QFont font;
+  font.setPointSize(9);
+  font.setWeight(QFont::Bold);
+  const QFontMetrics metrics(font, &image);
+  EXPECT_EQ(tagWidth(10, 50), metrics.boundingRect("[0] " + QString(20, 'X')).width() + 4);
+  EXPECT_EQ(tagWidth(10, 120), metrics.boundingRect("[1] button").width() + 4);
 }
