@@ -47,7 +47,7 @@ protected:
     window_.show();
   }
 
-  static void settle() { QTest::qWait(40); }
+  static void settle() { QTest::qWait(100); }
 
   QWidget window_;
   QPushButton* button_;
