@@ -16,6 +16,7 @@
 
 #include "name_pattern.h"
 #include "utils/message_box.h"
+#include "widgets/widget_model_dialogs.h"
 
 namespace
 {
@@ -89,6 +90,7 @@ DataController::NodeList nodesWhere(const ProjectData::TreeInstanceMap& trees, c
 DataController::DataController(QWidget* parent)
   : QObject(parent)
   , _parent_widget(parent)
+  , _model_dialogs(std::make_shared<vantu::WidgetModelDialogs>())
 {
 }
 

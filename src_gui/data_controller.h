@@ -58,7 +58,8 @@ public:
   ProjectData& instance() { return _instances; }
   const ProjectData& instance() const { return _instances; }
 
-  // The dialogs asked about unknown and clashing models; without them both count as cancelled.
+  // The dialogs asked about unknown and clashing models: the model wizard and the comparison
+  // dialog unless replaced; without any, both count as cancelled.
   void setModelDialogs(std::shared_ptr<vantu::ModelDialogs> dialogs);
 
   // Format and files

@@ -39,9 +39,10 @@ ModelWizard::ModelWizard(QString xml_text, QWidget* parent)
   if (!element)
   {
     // Nothing to propose: say why and leave only the way out.
-    ui->label->setText(tr("The node could not be read from its XML text:"));
-    ui->labelNodeType->setText(parsed ? tr("the text holds no element")
-                                      : QString::fromUtf8(doc.ErrorStr()));
+    ui->label->setText("The node could not be read from its XML text:");
+    ui->labelNodeType->setStyleSheet("color: red;");
+    ui->labelNodeType->setTextFormat(Qt::PlainText);
+    ui->labelNodeType->setText(parsed ? QString("The text holds no element.") : QString::fromUtf8(doc.ErrorStr()));
     ui->label_2->hide();
     ui->widget->hide();
     ui->buttonBox->button(QDialogButtonBox::Ok)->setEnabled(false);

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
+#include "data_controller_fixture.h"
 #include "utils/message_box.h"
 #include "widgets/widget_model_dialogs.h"
 
@@ -57,6 +59,27 @@ TEST_F(WidgetModelDialogsHeadless, CompareKeepsTheCurrentModel)
   EXPECT_EQ(dialogs.compareModels(current, incoming, "a.xml/Main", nullptr), std::optional<bool>(true));
   ASSERT_EQ(g_messages.size(), 1U);
   EXPECT_TRUE(g_messages[0].startsWith("[headless] \"Overwriting Exisiting Model\" :")) << g_messages[0].toStdString();
+}
+
+// The facade asks these dialogs unless told otherwise: a desktop run reaches the wizard, which
+// here (offscreen) only logs.
+class DefaultModelDialogs : public test_support::ControllerTest
+{
+};
+
+TEST_F(DefaultModelDialogs, FacadeReachesTheWizard)
+{
+  controller.desktop = true;
+  g_messages.clear();
+  const QtMessageHandler previous = qInstallMessageHandler(collect);
+  DataController::TreeMap trees;
+  const bool read = readTrees(R"(<root BRNCR_format="4"><BehaviorTree ID="T"><Unknown/></BehaviorTree></root>)", trees);
+  qInstallMessageHandler(previous);
+
+  EXPECT_FALSE(read);
+  EXPECT_TRUE(std::any_of(g_messages.begin(), g_messages.end(), [](const QString& message) {
+    return message.startsWith("[headless] \"Model Importer\" :");
+  }));
 }
 
 }  // namespace
