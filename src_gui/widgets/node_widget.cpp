@@ -1,0 +1,1054 @@
+#include "widgets/node_widget.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCompleter>
+#include <QDateTime>
+#include <QEvent>
+#include <QFile>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QSettings>
+#include <QStyle>
+#include <QSvgRenderer>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+#include "stylesheet.h"
+#include "utils/message_box.h"
+#include "utils/node_style.h"
+#include "utils/port_type_checks.h"
+#include "utils/ports_dictionary.h"
+#include "utils/shared_svg_renderer.h"
+#include "widgets/node_internal_data.h"
+#include "widgets/port_edit.h"
+
+#include <vantu2/validators.h>
+
+QMap<QString, QString> NodeWidget::embeddedStylesheets;
+
+namespace
+{
+const QString kModelIconFolder = QStringLiteral(":/resources/model_icons/");
+const QString kCommentIconFile = QStringLiteral(":/resources/icons_svg/comment.svg");
+const QString kRootModelName = QStringLiteral("Root");
+
+constexpr int kRowHeight = 26;
+constexpr int kAdaptiveSlack = 6;
+
+using vantu::NodeAttribute;
+constexpr std::array kPreConditions{NodeAttribute::pre_skipIf, NodeAttribute::pre_successIf,
+                                    NodeAttribute::pre_failureIf, NodeAttribute::pre_whileDo};
+constexpr std::array kPostConditions{NodeAttribute::post_onSuccess, NodeAttribute::post_onFailure,
+                                     NodeAttribute::post_onHalted, NodeAttribute::post_postScript};
+
+struct DisplaySettings
+{
+  bool show_ports = true;
+  bool split_ports = false;
+  bool split_adaptive = false;
+  bool show_prepost = true;
+  QString theme;
+};
+
+DisplaySettings readDisplaySettings()
+{
+  const QSettings settings;
+  return DisplaySettings{settings.value(QStringLiteral("Settings::ports_show"), true).toBool(),
+                         settings.value(QStringLiteral("Settings::multirow_ports"), false).toBool(),
+                         settings.value(QStringLiteral("Settings::multirow_adaptive"), false).toBool(),
+                         settings.value(QStringLiteral("Settings::prepost_show"), true).toBool(),
+                         settings.value(QStringLiteral("Settings::node_editor_theme"), QStringLiteral("dark")).toString()};
+}
+
+// One row of the adaptive condition layout.
+struct conditionLayoutRow
+{
+  NodeWidget::ConditionWidgetsRow* Row = nullptr;
+  int FieldWidth = 0;
+  int LabelWidth = 0;
+
+  int totalWidth() const { return FieldWidth + LabelWidth; }
+  int maxWidth() const { return std::max(FieldWidth, LabelWidth); }
+};
+
+int widestNameLabel(const std::vector<NodeWidget::ConditionWidgetsRow>& rows)
+{
+  int width = 0;
+  for (const auto& row : rows)
+  {
+    width = std::max(width, row.name->sizeHint().width());
+  }
+  return width;
+}
+
+void placeConditionRows(QGridLayout* layout, const std::vector<NodeWidget::ConditionWidgetsRow>& rows)
+{
+  while (QLayoutItem* item = layout->takeAt(0))
+  {
+    delete item;
+  }
+  int line = 0;
+  for (const auto& row : rows)
+  {
+    if (row.splitted)
+    {
+      layout->addWidget(row.name, line++, 0, 1, 2);
+      layout->addWidget(row.value, line++, 0, 1, 2);
+    }
+    else
+    {
+      layout->addWidget(row.name, line, 0);
+      layout->addWidget(row.value, line++, 1);
+    }
+  }
+}
+
+// The index of the clicked row's attribute in `order`, or -1.
+template <std::size_t N>
+int clickedConditionIndex(const std::vector<NodeWidget::ConditionWidgetsRow>& rows, QPoint pos,
+                          const std::array<NodeAttribute, N>& order)
+{
+  if (rows.empty())
+  {
+    return -1;
+  }
+  const NodeWidget::ConditionWidgetsRow* clicked = &rows.front();
+  for (const auto& row : rows)
+  {
+    if (row.name->geometry().top() < pos.y())
+    {
+      clicked = &row;
+    }
+  }
+  const QString attribute = clicked->name->property("attribute").toString();
+  for (std::size_t i = 0; i < N; ++i)
+  {
+    if (attribute == QLatin1String(vantu::toStr(order[i])))
+    {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+QString directionText(BT::PortDirection direction)
+{
+  switch (direction)
+  {
+  case BT::PortDirection::INPUT:
+    return QStringLiteral("IN");
+  case BT::PortDirection::OUTPUT:
+    return QStringLiteral("OUT");
+  case BT::PortDirection::INOUT:
+    return QStringLiteral("IN/OUT");
+  case BT::PortDirection::REMAP:
+    break;
+  }
+  return {};
+}
+
+void repolish(QWidget* widget)
+{
+  widget->style()->unpolish(widget);
+  widget->style()->polish(widget);
+  widget->update();
+}
+}  // namespace
+
+NodeWidget::ConditionWidgetsRow::ConditionWidgetsRow(const QString& name, const QString& code, QWidget* parent)
+  : name(new QLabel(NodeWidget::tr("<b>") + name + NodeWidget::tr(": </b>"), parent)),
+    value(new QLabel(code, parent))
+{
+  this->name->setObjectName(QStringLiteral("embeddedConditionsLabel"));
+  this->name->setProperty("attribute", name);
+  this->name->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+  value->setObjectName(QStringLiteral("embeddedConditionsField"));
+  value->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
+NodeWidget::NodeWidget(vantu::NodeInstance::Ptr instance, QWidget* parent)
+  : QWidget(parent), _instance(std::move(instance))
+{
+  const DisplaySettings settings = readDisplaySettings();
+  _style_show_ports = settings.show_ports;
+  _style_split_ports = settings.split_ports;
+  _style_show_prepost = settings.show_prepost;
+  _previous_theme = settings.theme;
+  if (const QString sheet = embeddedStylesheets.value(_previous_theme); !sheet.isEmpty())
+  {
+    setStyleSheet(sheet);
+  }
+
+  setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+  setMouseTracking(true);
+
+  _main_layout = new QVBoxLayout(this);
+  _main_layout->setContentsMargins(6, 6, 6, 6);
+
+  _pre_section = new QWidget(this);
+  _pre_section->setObjectName(QStringLiteral("embeddedConditionsPre"));
+  _pre_layout = new QGridLayout(_pre_section);
+  _header_section = new QWidget(this);
+  _header_layout = new QVBoxLayout(_header_section);
+  _header_layout->setContentsMargins(0, 0, 0, 0);
+  _ports_section = new QWidget(this);
+  _subtree_section = new QWidget(this);
+  _subtree_layout = new QHBoxLayout(_subtree_section);
+  _subtree_layout->setContentsMargins(0, 0, 0, 0);
+  _post_section = new QWidget(this);
+  _post_section->setObjectName(QStringLiteral("embeddedConditionsPost"));
+  _post_layout = new QGridLayout(_post_section);
+  for (QWidget* section : {_pre_section, _header_section, _ports_section, _subtree_section, _post_section})
+  {
+    _main_layout->addWidget(section);
+  }
+
+  setupHeader();
+  updateHeader();
+  updateConditionRows();
+  updatePortsSection();
+  updateSubtreeSection();
+  changeStyle(false);
+  updateSize();
+
+  _initializing = false;
+  lock(false);
+
+  QTimer::singleShot(0, this, [this] {
+    recomputePortEditsSize();
+    emit sizeChanged();
+  });
+}
+
+// ---- header ------------------------------------------------------------------------------
+
+void NodeWidget::setupHeader()
+{
+  _type_label = new QLabel(_header_section);
+  switch (_instance->model->type)
+  {
+  case BT::NodeType::CONTROL:
+    _type_label->setObjectName(QStringLiteral("embeddedTypeControl"));
+    break;
+  case BT::NodeType::DECORATOR:
+    _type_label->setObjectName(QStringLiteral("embeddedTypeDecorator"));
+    break;
+  default:
+    _type_label->setObjectName(QStringLiteral("embeddedType"));
+    break;
+  }
+  QFont font = _type_label->font();
+  font.setWeight(QFont::Bold);
+  font.setPointSizeF(font.pointSizeF() + 2);
+  _type_label->setFont(font);
+
+  _name_label = new QLabel(_header_section);
+  _name_label->setObjectName(QStringLiteral("embeddedNameLabel"));
+
+  _model_icon = new QWidget(_header_section);
+  _model_icon->setFixedSize(26, 26);
+  _model_icon->setFocusPolicy(Qt::NoFocus);
+  _comment_icon = new QWidget(_header_section);
+  _comment_icon->setFixedSize(16, 16);
+  _decoration_icon = new QWidget(_header_section);
+  _decoration_icon->setFixedSize(16, 16);
+  for (QWidget* icon : {_model_icon, _comment_icon, _decoration_icon})
+  {
+    icon->installEventFilter(this);
+  }
+
+  _comment_button = new QPushButton(_comment_icon);
+  _comment_button->setObjectName(QStringLiteral("embeddedCommentButton"));
+  _comment_button->setFlat(true);
+  _comment_button->setFixedSize(22, 22);
+  _comment_button->setFocusPolicy(Qt::NoFocus);
+  auto* comment_layout = new QHBoxLayout(_comment_icon);
+  comment_layout->setContentsMargins(0, 0, 0, 0);
+  comment_layout->addWidget(_comment_button);
+  connect(_comment_button, &QPushButton::clicked, this,
+          [this] { emit configRequested(BtGraphics::ClickedArea::kDescription, -1); });
+
+  _header_layout->setSpacing(2);
+  auto* first_line = new QHBoxLayout();
+  first_line->setSpacing(4);
+  first_line->addWidget(_model_icon);
+  first_line->addWidget(_type_label, 0, Qt::AlignCenter);
+  first_line->addWidget(_comment_icon);
+  first_line->addWidget(_decoration_icon);
+  _header_layout->addLayout(first_line);
+  _header_layout->addWidget(_name_label, 0, Qt::AlignHCenter);
+}
+
+void NodeWidget::updateHeader()
+{
+  const vantu::NodeModel& model = *_instance->model;
+  const QString model_name = QString::fromStdString(model.name);
+  _type_label->setText(model_name);
+  _name_label->setText(QString::fromStdString(_instance->instance_name));
+  _name_label->setHidden(_instance->instance_name == model.name);
+
+  QStringList candidates;
+  if (!model.icon_name.empty())
+  {
+    candidates << kModelIconFolder + QString::fromStdString(model.icon_name);
+  }
+  candidates << kModelIconFolder + model_name + QStringLiteral(".svg");
+  if (const char* type = BT::toStr(model.type))
+  {
+    candidates << kModelIconFolder + QString::fromUtf8(type) + QStringLiteral(".svg");
+  }
+  const auto found = std::find_if(candidates.cbegin(), candidates.cend(),
+                                  [](const QString& file) { return QFile::exists(file); });
+  _model_icon_filename = found != candidates.cend() ? *found : QString();
+  _model_rendered.reset();
+  if (!_model_icon_filename.isEmpty())
+  {
+    _type_label->ensurePolished();
+    QColor color = _type_label->palette().color(_type_label->foregroundRole());
+    color.setAlpha(255);
+    _model_rendered = SharedSvgRenderer(_model_icon_filename, color);
+  }
+  _model_icon->setVisible(_model_rendered != nullptr);
+
+  const auto comment = _instance->attributes.find(NodeAttribute::comment);
+  const bool has_comment = comment != _instance->attributes.end();
+  _comment_icon->setVisible(has_comment);
+  _comment_icon->setToolTip(has_comment ? QString::fromStdString(comment->second) : QString());
+
+  _decoration_icon->setVisible(!_decoration_icon_filename.isEmpty());
+  _decoration_icon->setToolTip(_decoration_tooltip);
+  _decoration_rendered.reset();
+  if (!_decoration_icon_filename.isEmpty())
+  {
+    _decoration_rendered = SharedSvgRenderer(_decoration_icon_filename, Qt::red);
+  }
+
+  _header_layout->update();
+  _header_section->adjustSize();
+}
+
+bool NodeWidget::eventFilter(QObject* watched, QEvent* event)
+{
+  if (event->type() == QEvent::Paint)
+  {
+    QSvgRenderer* renderer = nullptr;
+    if (watched == _model_icon)
+    {
+      renderer = _model_rendered.get();
+    }
+    else if (watched == _comment_icon)
+    {
+      renderer = _comment_rendered.get();
+    }
+    else if (watched == _decoration_icon)
+    {
+      renderer = _decoration_rendered.get();
+    }
+    if (renderer != nullptr)
+    {
+      auto* icon = static_cast<QWidget*>(watched);
+      QPainter painter(icon);
+      renderer->render(&painter, QRectF(icon->rect()));
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+bool NodeWidget::setDecoration(const QString& iconPath, const QString& tooltip)
+{
+  _decoration_tooltip = tooltip;
+  if (iconPath == _decoration_icon_filename)
+  {
+    return false;
+  }
+  _decoration_icon_filename = iconPath;
+  updateHeader();
+  updateSize();
+  emit changed();
+  return true;
+}
+
+// ---- condition rows ----------------------------------------------------------------------
+
+void NodeWidget::updateConditionRows()
+{
+  const auto refresh = [this](std::vector<ConditionWidgetsRow>& rows, const auto& order, QWidget* section) {
+    std::size_t count = 0;
+    for (const NodeAttribute attribute : order)
+    {
+      const auto found = _instance->attributes.find(attribute);
+      if (found == _instance->attributes.end() || found->second.empty())
+      {
+        continue;
+      }
+      const QString name = QString::fromUtf8(vantu::toStr(attribute));
+      const QString code = QString::fromStdString(found->second);
+      if (count < rows.size())
+      {
+        rows[count].name->setText(tr("<b>") + name + tr(": </b>"));
+        rows[count].name->setProperty("attribute", name);
+        rows[count].value->setText(code);
+      }
+      else
+      {
+        rows.emplace_back(name, code, section);
+      }
+      ++count;
+    }
+    while (rows.size() > count)
+    {
+      delete rows.back().name;
+      delete rows.back().value;
+      rows.pop_back();
+    }
+  };
+  refresh(_pre_widgets, kPreConditions, _pre_section);
+  refresh(_post_widgets, kPostConditions, _post_section);
+}
+
+void NodeWidget::updateConditionSectionsLayout()
+{
+  if (_style_split_ports && _style_split_adaptive)
+  {
+    std::vector<conditionLayoutRow> entries;
+    for (auto* rows : {&_pre_widgets, &_post_widgets})
+    {
+      const int label_width = widestNameLabel(*rows);
+      for (auto& row : *rows)
+      {
+        row.splitted = false;
+        row.name->setFixedWidth(label_width);
+        entries.push_back({&row, row.value->sizeHint().width(), label_width});
+      }
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const conditionLayoutRow& a, const conditionLayoutRow& b) { return a.totalWidth() > b.totalWidth(); });
+
+    _pre_section->hide();
+    _post_section->hide();
+    adjustSize();
+    const QMargins grid = _pre_layout->contentsMargins();
+    const QMargins main = _main_layout->contentsMargins();
+    int available = width() - grid.left() - grid.right() - main.left() - main.right();
+    for (const conditionLayoutRow& entry : entries)
+    {
+      if (entry.totalWidth() + kAdaptiveSlack <= available)
+      {
+        break;
+      }
+      entry.Row->splitted = true;
+      available = std::max(available, entry.maxWidth());
+    }
+  }
+  else
+  {
+    for (auto* rows : {&_pre_widgets, &_post_widgets})
+    {
+      for (auto& row : *rows)
+      {
+        row.name->setMinimumWidth(0);
+        row.name->setMaximumWidth(QWIDGETSIZE_MAX);
+        row.splitted = _style_split_ports;
+      }
+    }
+  }
+
+  placeConditionRows(_pre_layout, _pre_widgets);
+  placeConditionRows(_post_layout, _post_widgets);
+  const std::array sections{std::pair{_pre_section, &_pre_widgets}, std::pair{_post_section, &_post_widgets}};
+  for (const auto& [section, rows] : sections)
+  {
+    const bool visible = !rows->empty() && _style_show_prepost;
+    section->setVisible(visible);
+    if (visible)
+    {
+      section->layout()->update();
+      section->adjustSize();
+    }
+  }
+}
+
+void NodeWidget::updateSize()
+{
+  updateConditionSectionsLayout();
+  adjustSize();
+}
+
+QSize NodeWidget::sizeHint() const
+{
+  return {0, QWidget::sizeHint().height()};
+}
+
+QSize NodeWidget::minimumSizeHint() const
+{
+  return {0, QWidget::minimumSizeHint().height()};
+}
+
+// ---- sub-tree controls -------------------------------------------------------------------
+
+void NodeWidget::updateSubtreeSection()
+{
+  _subtree_section->setVisible(isSubTree());
+  if (!isSubTree())
+  {
+    return;
+  }
+  if (_subtree_autoremap == nullptr)
+  {
+    QString text = QStringLiteral("_autoremap");
+    if (QSettings().value(QStringLiteral("Vantu::format"), 4).toInt() == 3)
+    {
+      text = _instance->model->hasOption(vantu::NodeModel::SubtreePlus) ? QStringLiteral("__autoremap")
+                                                                        : QStringLiteral("__shared_blackboard");
+    }
+    _subtree_autoremap = new QCheckBox(text, _subtree_section);
+    _subtree_autoremap->setObjectName(QStringLiteral("embeddedAutoremapCheckbox"));
+    _subtree_autoremap->setEnabled(!property("locked").toBool());
+    _expand_button = new QPushButton(QStringLiteral("+"), _subtree_section);
+    _expand_button->setObjectName(QStringLiteral("embeddedExpandButton"));
+    _expand_button->setMaximumSize(25, 25);
+    _expand_button->setCheckable(true);
+    _subtree_layout->addWidget(_subtree_autoremap);
+    _subtree_layout->addWidget(_expand_button);
+
+    // Only the user's clicks write the attribute: showing a node never modifies it.
+    connect(_subtree_autoremap, &QCheckBox::clicked, this, &NodeWidget::onAutoremapClicked);
+    connect(_expand_button, &QPushButton::clicked, this, [this](bool checked) {
+      _expand_button->setChecked(false);
+      emit expandRequested(checked);
+    });
+    connect(_expand_button, &QPushButton::toggled, this, [this](bool down) {
+      _expand_button->setText(down ? QStringLiteral("-") : QStringLiteral("+"));
+      _subtree_section->adjustSize();
+    });
+  }
+  const auto autoremap = _instance->attributes.find(NodeAttribute::sub_autoremap);
+  _subtree_autoremap->setChecked(autoremap != _instance->attributes.end() && IsTrue(autoremap->second));
+}
+
+void NodeWidget::onAutoremapClicked(bool checked)
+{
+  _instance->attributes[NodeAttribute::sub_autoremap] = checked ? "true" : "false";
+  emit changed();
+  emit undoableChange();
+}
+
+void NodeWidget::expand(bool expanded)
+{
+  if (_expand_button != nullptr)
+  {
+    _expand_button->setChecked(expanded);
+  }
+}
+
+bool NodeWidget::isSubTree() const
+{
+  return _instance->model->type == BT::NodeType::SUBTREE;
+}
+
+// ---- style -------------------------------------------------------------------------------
+
+bool NodeWidget::SetThemeStylesheet(const QString& theme, const QString& text)
+{
+  const bool built_once = theme == QLatin1String("dark") || theme == QLatin1String("light");
+  if (built_once && embeddedStylesheets.contains(theme))
+  {
+    return true;
+  }
+  try
+  {
+    embeddedStylesheets.insert(theme, ApplyPaletteToStyleSheet(PaletteFromTemplate(text)));
+    return true;
+  }
+  catch (const std::runtime_error& error)
+  {
+    ShowWarning(nullptr, tr("Node style"),
+                tr("The node style of the theme \"%1\" could not be built; the previous one stays.\n%2")
+                    .arg(theme, QString::fromUtf8(error.what())));
+    return false;
+  }
+}
+
+void NodeWidget::onStyleUpdated()
+{
+  changeStyle(true);
+}
+
+void NodeWidget::changeStyle(bool resize)
+{
+  const DisplaySettings settings = readDisplaySettings();
+  bool layout_changed = false;
+
+  if (settings.theme != _previous_theme || settings.theme == QLatin1String("custom"))
+  {
+    _previous_theme = settings.theme;
+    const QString sheet = embeddedStylesheets[settings.theme];
+    if (sheet != styleSheet())
+    {
+      setStyleSheet(sheet);
+    }
+  }
+
+  const bool mode_changed =
+      settings.split_ports != _style_split_ports || settings.split_adaptive != _style_split_adaptive;
+  if (mode_changed || settings.show_ports != _style_show_ports)
+  {
+    const bool ports_shown = settings.show_ports || _style_show_ports;
+    _style_split_ports = settings.split_ports;
+    _style_split_adaptive = settings.split_adaptive;
+    _style_show_ports = settings.show_ports;
+    if (ports_shown && !_ports_widgets.empty())
+    {
+      cleanupPortSection();
+      updatePortsSection();
+      layout_changed = true;
+    }
+  }
+
+  if (settings.show_prepost != _style_show_prepost || (mode_changed && settings.show_prepost))
+  {
+    _style_show_prepost = settings.show_prepost;
+    updateConditionRows();
+    layout_changed = true;
+  }
+
+  remakeIconRenderers();
+
+  if (!_initializing)
+  {
+    for (const PortWidgets& row : _ports_widgets)
+    {
+      onLineEditTextSet(row.value->toPlainText(), row.value);
+    }
+  }
+
+  if (layout_changed && resize)
+  {
+    updateSize();
+    emit sizeChanged();
+    emit changed();
+  }
+}
+
+void NodeWidget::remakeIconRenderers()
+{
+  _model_rendered.reset();
+  if (!_model_icon_filename.isEmpty())
+  {
+    _type_label->ensurePolished();
+    QColor color = _type_label->palette().color(_type_label->foregroundRole());
+    color.setAlpha(255);
+    _model_rendered = SharedSvgRenderer(_model_icon_filename, color);
+  }
+  _comment_rendered = SharedSvgRenderer(kCommentIconFile, TreeNodeStyle::Global().param(BT::CommentColor));
+  _model_icon->update();
+  _comment_icon->update();
+}
+
+void NodeWidget::lock(bool locked)
+{
+  if (QString::fromStdString(_instance->model->name) == kRootModelName)
+  {
+    locked = true;
+  }
+  setProperty("locked", locked);
+  for (QTextEdit* edit : _ports_section->findChildren<QTextEdit*>())
+  {
+    edit->setReadOnly(locked);
+  }
+  if (_subtree_autoremap != nullptr)
+  {
+    _subtree_autoremap->setEnabled(!locked);
+  }
+  _comment_button->setEnabled(!locked);
+  repolish(this);
+}
+
+// ---- mouse -------------------------------------------------------------------------------
+
+void NodeWidget::mousePressEvent(QMouseEvent* event)
+{
+  // A double click also arrives here as its own event after its second press; only presses count.
+  if (event->button() == Qt::LeftButton && event->type() == QEvent::MouseButtonPress)
+  {
+    handleLeftPress(event);
+  }
+  QWidget::mousePressEvent(event);
+}
+
+void NodeWidget::handleLeftPress(QMouseEvent* event)
+{
+  if (event->modifiers().testFlag(Qt::ControlModifier) && isSubTree() && _subtree_autoremap != nullptr)
+  {
+    emit openCorrespondingSubtree();
+    return;
+  }
+  const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+  if (now - _prev_click_time > QApplication::doubleClickInterval())
+  {
+    _prev_click_time = now;
+    return;
+  }
+  _prev_click_time = 0;
+  if (QString::fromStdString(_instance->model->name) == kRootModelName)
+  {
+    return;
+  }
+
+  using BtGraphics::ClickedArea;
+  const QPoint pos = event->position().toPoint();
+  const auto inside = [&](QWidget* section) {
+    return section->isVisibleTo(this) && section->geometry().contains(pos);
+  };
+  if (inside(_pre_section))
+  {
+    emit configRequested(ClickedArea::kPreConditions,
+                         clickedConditionIndex(_pre_widgets, _pre_section->mapFrom(this, pos), kPreConditions));
+  }
+  else if (inside(_post_section))
+  {
+    emit configRequested(ClickedArea::kPostConditions,
+                         clickedConditionIndex(_post_widgets, _post_section->mapFrom(this, pos), kPostConditions));
+  }
+  else if (isSubTree() && inside(_ports_section))
+  {
+    emit configRequested(ClickedArea::kPortRemaps, -1);
+  }
+  else
+  {
+    emit configRequested(ClickedArea::kNone, -1);
+  }
+}
+
+// ---- refresh and state -------------------------------------------------------------------
+
+void NodeWidget::onInstanceUpdated()
+{
+  updateHeader();
+  updateConditionRows();
+  updatePortsSection();
+  updateSubtreeSection();
+  changeStyle(false);
+  updateSize();
+  emit sizeChanged();
+  emit changed();
+}
+
+QJsonObject NodeWidget::saveState() const
+{
+  return NodeInternalData(*_instance);
+}
+
+void NodeWidget::loadState(const QJsonObject& parent)
+{
+  LoadNodeInternalData(*_instance, parent);
+  onInstanceUpdated();
+}
+
+// ---- port rows ---------------------------------------------------------------------------
+
+void NodeWidget::updatePortsSection()
+{
+  if (_ports_layout == nullptr)
+  {
+    _ports_layout = new QGridLayout(_ports_section);
+    _ports_layout->setContentsMargins(0, 0, 0, 0);
+    _ports_layout->setHorizontalSpacing(0);
+    _ports_layout->setVerticalSpacing(4);
+  }
+  const auto& ports = _instance->model->ports;
+  while (static_cast<std::size_t>(_ports_layout->count()) > 3 * ports.size())
+  {
+    QLayoutItem* item = _ports_layout->takeAt(_ports_layout->count() - 1);
+    delete item->widget();
+    delete item;
+  }
+  if (_ports_widgets.size() > ports.size())
+  {
+    _ports_widgets.resize(ports.size());
+  }
+  for (std::size_t i = 0; i < ports.size(); ++i)
+  {
+    modifyPort(i, ports[i], i < _instance->port_values.size() ? _instance->port_values[i] : std::string());
+  }
+  _ports_section->setVisible(_style_show_ports && !ports.empty());
+}
+
+void NodeWidget::cleanupPortSection()
+{
+  for (const PortWidgets& row : _ports_widgets)
+  {
+    delete row.direction;
+    delete row.name;
+    delete row.value;
+  }
+  _ports_widgets.clear();
+  delete _ports_layout;
+  _ports_layout = nullptr;
+}
+
+NodeWidget::PortWidgets& NodeWidget::createPortRow(std::size_t row)
+{
+  _ports_widgets.resize(std::max(_ports_widgets.size(), row + 1));
+  PortWidgets& widgets = _ports_widgets[row];
+
+  widgets.value = new PortEdit(_ports_section);
+  widgets.value->setCompleter(_completer);
+  widgets.value->setReadOnly(property("locked").toBool());
+  widgets.value->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  PortEdit* edit = widgets.value;
+  connect(edit, &PortEdit::highlightPortsRequested, this, &NodeWidget::highlightPortsRequested);
+  connect(edit, &PortEdit::selectNodeRequested, this, &NodeWidget::selectNodeRequested);
+  connect(edit, &PortEdit::showCompleter, this, [this, edit](QRect rect) {
+    emit showCompleter(_completer, QRect(edit->mapTo(this, rect.topLeft()), rect.size()));
+  });
+  connect(edit, &QTextEdit::textChanged, this, [this, row] { onLineEditLiveEdit(row); });
+  connect(edit, &PortEdit::editingFinished, this, [this, row] { onLineEditCommit(row); });
+
+  widgets.direction = new QLabel(_ports_section);
+  widgets.direction->setObjectName(QStringLiteral("embeddedPortDirection"));
+  widgets.direction->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  widgets.direction->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+  widgets.direction->setFixedHeight(kRowHeight);
+
+  widgets.name = new QLabel(_ports_section);
+  widgets.name->setObjectName(QStringLiteral("embeddedPortName"));
+  widgets.name->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  widgets.name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  widgets.name->setFixedHeight(kRowHeight);
+  widgets.name->setContentsMargins(0, 0, 6, 0);
+
+  const int line = static_cast<int>(row);
+  if (!_style_split_ports)
+  {
+    widgets.name->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    _ports_layout->addWidget(widgets.direction, line, 0);
+    _ports_layout->addWidget(widgets.name, line, 1);
+    _ports_layout->addWidget(widgets.value, line, 2);
+  }
+  else
+  {
+    _ports_layout->addWidget(widgets.direction, 2 * line, 0);
+    _ports_layout->addWidget(widgets.name, 2 * line, 1);
+    _ports_layout->addWidget(widgets.value, 2 * line + 1, 0, 1, 2);
+  }
+  return widgets;
+}
+
+void NodeWidget::modifyPort(std::size_t row, const vantu::PortModel& port_model, const std::string& value)
+{
+  if (_completer == nullptr)
+  {
+    _completer = new QCompleter(PortsDictionary::Instance().completerDictionary(), this);
+    _completer->setWrapAround(true);
+    _completer->setCompletionMode(QCompleter::PopupCompletion);
+    _completer->setCaseSensitivity(Qt::CaseInsensitive);
+  }
+  PortWidgets& widgets = row < _ports_widgets.size() ? _ports_widgets[row] : createPortRow(row);
+  PortEdit* edit = widgets.value;
+  bool row_changed = false;
+
+  const QString direction = directionText(port_model.direction);
+  const QString direction_label = direction.isEmpty() ? QString() : tr("<b>%1: </b>").arg(direction);
+  if (widgets.direction->text() != direction_label)
+  {
+    widgets.direction->setText(direction_label);
+    row_changed = true;
+  }
+  widgets.direction->setProperty("Enum", static_cast<int>(port_model.direction));
+  edit->setProperty("portDirection", static_cast<int>(port_model.direction));
+
+  const QString name = QString::fromStdString(port_model.name);
+  if (widgets.name->text() != name)
+  {
+    widgets.name->setText(name);
+    row_changed = true;
+  }
+  if (row_changed && !_initializing)
+  {
+    _ports_section->adjustSize();
+    updateSize();
+  }
+
+  widgets.name->setToolTip(QString::fromStdString(port_model.description));
+  edit->setPlaceholderText(QString::fromStdString(port_model.default_value));
+  edit->setProperty("portName", name);
+  edit->setProperty("portType", QString::fromStdString(port_model.type_id));
+
+  const QString text = QString::fromStdString(value);
+  if (edit->trimmedText() == text)
+  {
+    if (text.isEmpty())
+    {
+      onLineEditResized(QString(), edit);
+    }
+  }
+  else
+  {
+    edit->setPlainText(text);
+    if (!_initializing)
+    {
+      edit->refreshStyle();
+    }
+    onLineEditResized(text, edit);
+  }
+  widgets.committed = text;
+  onLineEditTextSet(edit->toPlainText(), edit);
+}
+
+void NodeWidget::storePortValue(std::size_t row, const QString& text)
+{
+  auto& values = _instance->port_values;
+  if (values.size() <= row)
+  {
+    values.resize(row + 1);
+  }
+  values[row] = text.toStdString();
+}
+
+void NodeWidget::onLineEditLiveEdit(std::size_t row)
+{
+  if (_initializing)
+  {
+    return;
+  }
+  PortEdit* edit = _ports_widgets[row].value;
+  const QString text = edit->toPlainText();
+  onLineEditResized(text, edit);
+  storePortValue(row, text);
+  emit sizeChanged();
+}
+
+void NodeWidget::onLineEditCommit(std::size_t row)
+{
+  PortWidgets& widgets = _ports_widgets[row];
+  PortEdit* edit = widgets.value;
+  const QString trimmed = edit->trimmedText();
+  if (edit->toPlainText() != trimmed)
+  {
+    edit->setPlainText(trimmed);
+  }
+  onLineEditTextSet(trimmed, edit);
+  storePortValue(row, trimmed);
+  emit changed();
+  // Each undo step holds a snapshot of the whole graph: a commit that changes nothing records none.
+  if (trimmed != widgets.committed)
+  {
+    widgets.committed = trimmed;
+    emit undoableChange();
+  }
+}
+
+void NodeWidget::onLineEditTextSet(const QString& text, PortEdit* lineEdit)
+{
+  const bool is_blackboard = text.startsWith(QLatin1Char('{')) && text.endsWith(QLatin1Char('}'));
+  std::optional<QString> error;
+  const bool validate = !property("locked").toBool() &&
+                        QSettings().value(QStringLiteral("Settings::validate_ports"), true).toBool();
+  if (validate)
+  {
+    const QString type = lineEdit->property("portType").toString();
+    const auto direction = static_cast<BT::PortDirection>(lineEdit->property("portDirection").toInt());
+    if (const vantu::Valid valid = vantu::CheckPortValue(text.toStdString()); !valid)
+    {
+      error = QString::fromStdString(valid.error());
+    }
+    else if (!is_blackboard && direction == BT::PortDirection::OUTPUT)
+    {
+      error = tr("Output ports must use blackboard variables");
+    }
+    else if (!is_blackboard && !type.isEmpty() && !CanConvert(text.trimmed().toStdString(), type.toStdString()))
+    {
+      error = tr("Value cannot be converted to ") + type;
+    }
+  }
+
+  lineEdit->setToolTip(lineEdit->property("help").toString());
+  lineEdit->setProperty("hasInvalidValue", error.has_value());
+  lineEdit->setProperty("isBlackboard", is_blackboard);
+  lineEdit->refreshStyle();
+  if (error)
+  {
+    lineEdit->setError(PortError::VALUE_VALIDATION, *error);
+  }
+  else
+  {
+    lineEdit->resetError(PortError::VALUE_VALIDATION);
+  }
+}
+
+void NodeWidget::onLineEditResized(const QString& text, PortEdit* lineEdit)
+{
+  const QString shown = text.isEmpty() ? lineEdit->placeholderText() : text;
+  lineEdit->ensurePolished();
+  const QFontMetrics metrics(lineEdit->font());
+
+  int width = 0;
+  for (const QString& line : shown.split(QLatin1Char('\n')))
+  {
+    width = std::max(width, metrics.horizontalAdvance(line));
+  }
+  width = std::max(width + 2 * static_cast<int>(lineEdit->document()->documentMargin()) + 16, 60);
+
+  const int wrap_width = std::max(width, lineEdit->width());
+  const int text_height = metrics.boundingRect(QRect(0, 0, wrap_width, QWIDGETSIZE_MAX), Qt::TextWordWrap, shown).height();
+  const int height = std::max(text_height + 8, kRowHeight);
+
+  bool resized = false;
+  if (width != lineEdit->minimumWidth())
+  {
+    lineEdit->setMinimumWidth(width);
+    resized = true;
+  }
+  if (height != lineEdit->maximumHeight())
+  {
+    lineEdit->setMaximumHeight(height);
+    resized = true;
+  }
+  // Construction lays the widget out once at its end.
+  if (resized && !_initializing)
+  {
+    _ports_section->adjustSize();
+    updateSize();
+  }
+}
+
+void NodeWidget::recomputePortEditsSize()
+{
+  for (const PortWidgets& row : _ports_widgets)
+  {
+    onLineEditResized(row.value->toPlainText(), row.value);
+  }
+}
+
+void NodeWidget::setPortTypeMismatchError(std::size_t portIndex, const QString& errorMessage)
+{
+  if (portIndex < _ports_widgets.size())
+  {
+    _ports_widgets[portIndex].value->setError(PortError::AUTOCONNECTION_TYPE_MISMATCH, errorMessage);
+  }
+}
+
+int NodeWidget::highlightPorts(const QString& text)
+{
+  int count = 0;
+  for (const PortWidgets& row : _ports_widgets)
+  {
+    count += row.value->highlight(text) ? 1 : 0;
+  }
+  return count;
+}

@@ -1,0 +1,173 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QMap>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <bt_graphics/bt_types.h>
+#include <vantu2/node_attribute.h>
+#include <vantu2/node_instance.h>
+
+class PortEdit;
+class QCheckBox;
+class QCompleter;
+class QGridLayout;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QSvgRenderer;
+class QVBoxLayout;
+
+// The widget inside every node of a canvas. It shows one node instance, shared with the graph
+// model, and edits it in place (port values, the sub-tree auto-remap flag, loaded state); every
+// change leaves it as a signal. From top to bottom: pre-condition rows, header, port rows,
+// sub-tree controls, post-condition rows. Its look is the per-theme embedded style sheet plus
+// the "Settings::..." display options.
+class NodeWidget : public QWidget
+{
+  Q_OBJECT
+
+public:
+  struct PortWidgets
+  {
+    QLabel* direction = nullptr;
+    QLabel* name = nullptr;
+    PortEdit* value = nullptr;
+    // The value as of the last commit or refresh: a commit that keeps it records no undo step.
+    QString committed{};
+  };
+
+  struct ConditionWidgetsRow
+  {
+    ConditionWidgetsRow(const QString& name, const QString& code, QWidget* parent);
+
+    QLabel* name = nullptr;
+    QLabel* value = nullptr;
+    bool splitted = false;
+  };
+
+  explicit NodeWidget(vantu::NodeInstance::Ptr instance, QWidget* parent = nullptr);
+
+  // Shows an SVG mark in the header (an empty path removes it). False when the path is the
+  // one already shown; the tooltip then waits for the next header update.
+  bool setDecoration(const QString& iconPath, const QString& tooltip);
+  void expand(bool expanded);
+  // A node whose model is named "Root" stays locked whatever `locked` says.
+  void lock(bool locked);
+  bool isSubTree() const;
+
+  // Marks the port editors that reference the blackboard entry `text`; returns how many.
+  int highlightPorts(const QString& text);
+  // An index past the last port row is ignored; an empty message clears the mark.
+  void setPortTypeMismatchError(std::size_t portIndex, const QString& errorMessage);
+
+  QJsonObject saveState() const;
+  void loadState(const QJsonObject& parent);
+
+  // Builds and caches the embedded style sheet of a theme from its JSON text ("dark" and
+  // "light" once per process). A theme that cannot be built is reported with a warning and
+  // keeps its cached sheet; the result then is false.
+  static bool SetThemeStylesheet(const QString& theme, const QString& text);
+
+  void updateSize();
+
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+public slots:
+  void onStyleUpdated();
+  void onInstanceUpdated();
+
+signals:
+  void changed();
+  void sizeChanged();
+  void undoableChange();
+  void expandRequested(bool expand);
+  void configRequested(BtGraphics::ClickedArea section, int index = -1);
+  void openCorrespondingSubtree();
+  void highlightPortsRequested(QString text);
+  void selectNodeRequested(bool keepCurrentSelection);
+  void showCompleter(QCompleter* completer, QRect rect);
+
+protected:
+  void mousePressEvent(QMouseEvent* event) override;
+
+private:
+  void setupHeader();
+  void updateHeader();
+  void updateConditionRows();
+  void updateConditionSectionsLayout();
+  void updateSubtreeSection();
+  void changeStyle(bool resize);
+  void remakeIconRenderers();
+  void handleLeftPress(QMouseEvent* event);
+  void onAutoremapClicked(bool checked);
+
+  void updatePortsSection();
+  void cleanupPortSection();
+  void modifyPort(std::size_t row, const vantu::PortModel& port_model, const std::string& value);
+  PortWidgets& createPortRow(std::size_t row);
+  void onLineEditTextSet(const QString& text, PortEdit* lineEdit);
+  void onLineEditResized(const QString& text, PortEdit* lineEdit);
+  void onLineEditLiveEdit(std::size_t row);
+  void onLineEditCommit(std::size_t row);
+  void recomputePortEditsSize();
+  void storePortValue(std::size_t row, const QString& text);
+
+  static QMap<QString, QString> embeddedStylesheets;
+
+  QWidget* _header_section = nullptr;
+  QWidget* _pre_section = nullptr;
+  QWidget* _ports_section = nullptr;
+  QWidget* _subtree_section = nullptr;
+  QWidget* _post_section = nullptr;
+  QVBoxLayout* _header_layout = nullptr;
+  QGridLayout* _pre_layout = nullptr;
+  QGridLayout* _ports_layout = nullptr;
+  QHBoxLayout* _subtree_layout = nullptr;
+  QGridLayout* _post_layout = nullptr;
+  QVBoxLayout* _main_layout = nullptr;
+
+  vantu::NodeInstance::Ptr _instance;
+
+  QLabel* _type_label = nullptr;
+  QLabel* _name_label = nullptr;
+  QPushButton* _comment_button = nullptr;
+  QWidget* _comment_icon = nullptr;
+  QWidget* _decoration_icon = nullptr;
+  QWidget* _model_icon = nullptr;
+
+  QString _model_icon_filename;
+  QString _decoration_icon_filename;
+  QString _decoration_tooltip;
+
+  QCheckBox* _subtree_autoremap = nullptr;
+  QPushButton* _expand_button = nullptr;
+
+  // Shared between all widgets that show the same icon in the same colour.
+  std::shared_ptr<QSvgRenderer> _model_rendered;
+  std::shared_ptr<QSvgRenderer> _comment_rendered;
+  std::shared_ptr<QSvgRenderer> _decoration_rendered;
+
+  bool _style_show_ports = true;
+  bool _style_split_ports = false;
+  bool _style_split_adaptive = false;
+  bool _style_show_prepost = true;
+  bool _initializing = true;
+  std::int64_t _prev_click_time = 0;
+
+  std::vector<PortWidgets> _ports_widgets;
+  std::vector<ConditionWidgetsRow> _pre_widgets;
+  std::vector<ConditionWidgetsRow> _post_widgets;
+  QCompleter* _completer = nullptr;
+  QString _previous_theme;
+};
