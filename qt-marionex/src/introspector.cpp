@@ -1,4 +1,5 @@
 #include <marionex/introspector.h>
+#include <marionex/variant_json.h>
 
 #include "json_geometry.h"
 #include "top_level_widgets.h"
@@ -298,22 +299,12 @@ QString UIIntrospector::inferWidgetRole(QWidget* widget) const
 
 QJsonValue UIIntrospector::propertyToJson(const QVariant& value) const
 {
+  if (std::optional<QJsonValue> scalar = scalarToJson(value))
+  {
+    return *scalar;
+  }
   switch (value.typeId())
   {
-  case QMetaType::Bool:
-    return value.toBool();
-  case QMetaType::Int:
-  case QMetaType::UInt:
-  case QMetaType::LongLong:
-  case QMetaType::ULongLong:
-    return value.toLongLong();
-  case QMetaType::Double:
-  case QMetaType::Float:
-    return value.toDouble();
-  case QMetaType::QString:
-    return value.toString();
-  case QMetaType::QStringList:
-    return QJsonArray::fromStringList(value.toStringList());
   case QMetaType::QRect:
     return rectToJson(value.toRect());
   case QMetaType::QSize:
@@ -321,11 +312,7 @@ QJsonValue UIIntrospector::propertyToJson(const QVariant& value) const
   case QMetaType::QPoint:
     return pointToJson(value.toPoint());
   default:
-    if (value.canConvert<QString>())
-    {
-      return value.toString();
-    }
-    return QJsonValue::Null;
+    return textOrNull(value);
   }
 }
 

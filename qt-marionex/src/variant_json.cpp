@@ -6,12 +6,10 @@
 namespace marionex
 {
 
-QJsonValue variantToJson(const QVariant& value)
+std::optional<QJsonValue> scalarToJson(const QVariant& value)
 {
   switch (value.typeId())
   {
-  case QMetaType::UnknownType:
-    return QJsonValue::Null;
   case QMetaType::Bool:
     return value.toBool();
   case QMetaType::Int:
@@ -26,6 +24,30 @@ QJsonValue variantToJson(const QVariant& value)
     return value.toString();
   case QMetaType::QStringList:
     return QJsonArray::fromStringList(value.toStringList());
+  default:
+    return std::nullopt;
+  }
+}
+
+QJsonValue textOrNull(const QVariant& value)
+{
+  if (value.canConvert<QString>())
+  {
+    return value.toString();
+  }
+  return QJsonValue::Null;
+}
+
+QJsonValue variantToJson(const QVariant& value)
+{
+  if (std::optional<QJsonValue> scalar = scalarToJson(value))
+  {
+    return *scalar;
+  }
+  switch (value.typeId())
+  {
+  case QMetaType::UnknownType:
+    return QJsonValue::Null;
   case QMetaType::QVariantMap:
   {
     QJsonObject object;
@@ -52,11 +74,7 @@ QJsonValue variantToJson(const QVariant& value)
   case QMetaType::QJsonArray:
     return value.toJsonArray();
   default:
-    if (value.canConvert<QString>())
-    {
-      return value.toString();
-    }
-    return QJsonValue::Null;
+    return textOrNull(value);
   }
 }
 
