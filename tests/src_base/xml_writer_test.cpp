@@ -99,6 +99,17 @@ TEST(WriteNode, ElementFormsAndAttributeOrder)
      "<Action ID=\"3DPose\"/>\n"},
     {"a name with a space", [&] { return NodeInstance(UserModel("Move To", BT::NodeType::CONTROL)); }, {},
      "<Control ID=\"Move To\"/>\n"},
+    {"values outside the enumerations are never written",
+     [&] {
+       auto n = node("AlwaysSuccess");
+       n.attributes[NodeAttribute::COUNT] = "x";
+       n.attributes[static_cast<NodeAttribute>(99)] = "y";
+       return n;
+     },
+     {}, "<AlwaysSuccess/>\n"},
+    {"generic form of a type outside the enumeration", [&] {
+       return NodeInstance(UserModel("Odd", static_cast<BT::NodeType>(42)));
+     }, {false, true, false}, "<Undefined ID=\"Odd\"/>\n"},
     {"special characters escaped",
      [&] {
        auto n = node("MoveTo");
@@ -305,6 +316,14 @@ this --><BehaviorTree ID="Main"><Sequence name="seq"><MoveTo name="go" goal="1;2
             "        </Action>\n"
             "    </TreeNodesModel>\n"
             "</root>\n");
+}
+
+TEST(Printers, CDataKeepsRealLineFeeds)
+{
+  vantu::test::Document doc("<a><![CDATA[x\ny]]></a>");
+  ASSERT_TRUE(doc.ok);
+  EXPECT_EQ(vantu::PrintXML(doc.doc, false), "<a><![CDATA[x\ny]]></a>\n");
+  EXPECT_EQ(vantu::PrintXML(doc.doc, true), "<a><![CDATA[x\ny]]></a>\n");
 }
 
 TEST(Printers, LineFeedsSurviveBothPrinters)
