@@ -200,7 +200,11 @@ void BtConnectionItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* 
   {
     return;
   }
-  painter->setClipRect(option->exposedRect);
+  // Clipping to a rectangle that holds the whole item changes nothing but costs much.
+  if (!option->exposedRect.contains(boundingRect()))
+  {
+    painter->setClipRect(option->exposedRect);
+  }
   painter->setBrush(Qt::NoBrush);
 
   const bool isSelected = this->isSelected();
@@ -227,6 +231,11 @@ void BtConnectionItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* 
   painter->setPen(line);
   painter->drawPath(_cachedPath);
 
+  // End dots are too small to see on an overview of the tree.
+  if (option->levelOfDetailFromTransform(painter->worldTransform()) < MinimumDetailScale)
+  {
+    return;
+  }
   painter->setPen(_style.ConstructionColor);
   painter->setBrush(_style.ConstructionColor);
   const double radius = 0.5 * _style.PointDiameter;

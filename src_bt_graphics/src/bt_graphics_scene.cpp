@@ -204,9 +204,23 @@ std::vector<BtConnectionItem*> BtGraphicsScene::selectedConnections() const
   return connections;
 }
 
+void BtGraphicsScene::setZoomedOut(bool zoomedOut)
+{
+  if (zoomedOut == _zoomedOut)
+  {
+    return;
+  }
+  _zoomedOut = zoomedOut;
+  for (BtNodeItem* item : std::as_const(_nodesById))
+  {
+    item->setZoomedOut(zoomedOut);
+  }
+}
+
 void BtGraphicsScene::registerNode(BtNodeItem* item)
 {
   _nodesById.insert(item->nodeId(), item);
+  item->setZoomedOut(_zoomedOut);
 }
 
 void BtGraphicsScene::unregisterNode(BtNodeItem* item)

@@ -1,6 +1,7 @@
 #include "bt_graphics/bt_graphics_view.h"
 
 #include "bt_graphics/bt_graphics_scene.h"
+#include "bt_graphics/bt_types.h"
 #include "bt_graphics/bt_view_style.h"
 
 #include <QKeyEvent>
@@ -44,6 +45,15 @@ BtGraphicsView::BtGraphicsView(BtGraphicsScene* scene, QWidget* parent)
   : BtGraphicsView(parent)
 {
   setScene(scene);
+  updateSceneDetail();
+}
+
+void BtGraphicsView::updateSceneDetail()
+{
+  if (auto* canvas = qobject_cast<BtGraphicsScene*>(scene()))
+  {
+    canvas->setZoomedOut(getScale() < MinimumDetailScale);
+  }
 }
 
 void BtGraphicsView::setScaleRange(double minimum, double maximum)
@@ -77,6 +87,7 @@ void BtGraphicsView::setupScale(double scale)
     return;
   }
   setTransform(QTransform::fromScale(scale, scale));
+  updateSceneDetail();
   emit scaleChanged(scale);
 }
 
@@ -89,6 +100,7 @@ void BtGraphicsView::scaleUp()
     return;
   }
   scale(ScaleStep, ScaleStep);
+  updateSceneDetail();
   emit scaleChanged(getScale());
 }
 
@@ -101,6 +113,7 @@ void BtGraphicsView::scaleDown()
     return;
   }
   scale(1 / ScaleStep, 1 / ScaleStep);
+  updateSceneDetail();
   emit scaleChanged(getScale());
 }
 
@@ -117,6 +130,7 @@ void BtGraphicsView::centerScene()
   if (rect.width() > width() || rect.height() > height())
   {
     fitInView(rect, Qt::KeepAspectRatio);
+    updateSceneDetail();
   }
   centerOn(rect.center());
 }

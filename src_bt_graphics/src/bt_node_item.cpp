@@ -247,8 +247,62 @@ QPen BtNodeItem::borderPen() const
 
 void BtNodeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
 {
-  painter->setClipRect(option->exposedRect);
+  if (!option->exposedRect.contains(boundingRect()))
+  {
+    painter->setClipRect(option->exposedRect);
+  }
+  if (option->levelOfDetailFromTransform(painter->worldTransform()) < MinimumDetailScale)
+  {
+    paintOverview(painter);
+    return;
+  }
   paintFull(painter);
+}
+
+void BtNodeItem::setZoomedOut(bool zoomedOut)
+{
+  setCacheMode(zoomedOut ? NoCache : DeviceCoordinateCache);
+}
+
+QBrush BtNodeItem::bodyBrush() const
+{
+  if (_style.GradientColor0 == _style.GradientColor1 && _style.GradientColor0 == _style.GradientColor2 &&
+      _style.GradientColor0 == _style.GradientColor3)
+  {
+    return _style.GradientColor0;
+  }
+  QLinearGradient gradient(QPointF(0, 0), QPointF(2, _geometry.size().height()));
+  gradient.setColorAt(0.0, _style.GradientColor0);
+  gradient.setColorAt(0.1, _style.GradientColor1);
+  gradient.setColorAt(0.9, _style.GradientColor2);
+  gradient.setColorAt(1.0, _style.GradientColor3);
+  return gradient;
+}
+
+void BtNodeItem::paintSearchMarker(QPainter* painter, double penWidth)
+{
+  painter->save();
+  painter->setPen(QPen(_style.WarningColor, penWidth));
+  painter->setBrush(_style.WarningColor);
+  const QPointF corner[] = {{0, 0}, {0, SearchMarkerSize}, {SearchMarkerSize, 0}};
+  painter->drawPolygon(corner, 3);
+  painter->restore();
+}
+
+void BtNodeItem::paintOverview(QPainter* painter)
+{
+  // Boxes a few pixels tall: a flat fill and a plain border look the same and cost far less.
+  const QRectF body(QPointF(0, 0), _geometry.size());
+  painter->fillRect(body, _style.GradientColor1);
+  painter->setRenderHint(QPainter::Antialiasing, false);
+  const QPen pen = borderPen();
+  painter->setPen(pen);
+  painter->setBrush(Qt::NoBrush);
+  painter->drawRect(body);
+  if (_searchMatched)
+  {
+    paintSearchMarker(painter, pen.widthF());
+  }
 }
 
 void BtNodeItem::paintFull(QPainter* painter)
@@ -256,21 +310,7 @@ void BtNodeItem::paintFull(QPainter* painter)
   const QSize size = _geometry.size();
   const QRectF body(0, 0, size.width(), size.height());
 
-  if (_style.GradientColor0 == _style.GradientColor1 && _style.GradientColor0 == _style.GradientColor2 &&
-      _style.GradientColor0 == _style.GradientColor3)
-  {
-    painter->setBrush(_style.GradientColor0);
-  }
-  else
-  {
-    QLinearGradient gradient(QPointF(0, 0), QPointF(2, size.height()));
-    gradient.setColorAt(0.0, _style.GradientColor0);
-    gradient.setColorAt(0.1, _style.GradientColor1);
-    gradient.setColorAt(0.9, _style.GradientColor2);
-    gradient.setColorAt(1.0, _style.GradientColor3);
-    painter->setBrush(gradient);
-  }
-
+  painter->setBrush(bodyBrush());
   QPen pen = borderPen();
   painter->setPen(pen);
   painter->drawRoundedRect(body, CornerRadius, CornerRadius);
@@ -293,12 +333,7 @@ void BtNodeItem::paintFull(QPainter* painter)
 
   if (_searchMatched)
   {
-    painter->save();
-    painter->setPen(QPen(_style.WarningColor, pen.widthF()));
-    painter->setBrush(_style.WarningColor);
-    const QPointF corner[] = {{0, 0}, {0, SearchMarkerSize}, {SearchMarkerSize, 0}};
-    painter->drawPolygon(corner, 3);
-    painter->restore();
+    paintSearchMarker(painter, pen.widthF());
   }
 
   painter->setPen(Qt::NoPen);

@@ -1,5 +1,7 @@
 #include "bt_widget_proxy.h"
 
+#include "bt_graphics/bt_types.h"
+
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 
@@ -13,7 +15,7 @@ BtWidgetProxy::BtWidgetProxy(QGraphicsItem* parent)
 
 void BtWidgetProxy::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
 {
-  if (option->levelOfDetailFromTransform(painter->worldTransform()) < MinimumReadableScale)
+  if (option->levelOfDetailFromTransform(painter->worldTransform()) < MinimumDetailScale)
   {
     return;
   }

@@ -98,3 +98,50 @@ TEST(CanvasRender, ThreeNodesTwoEdgesToPng)
   const QColor coarse = pixel({-150, 247});
   EXPECT_LT(coarse.red(), 53);
 }
+
+TEST(CanvasRender, OverviewLeavesOutWidgetsDotsAndPortsButKeepsBoxesAndEdges)
+{
+  BtGraphicsScene scene;
+  BtNodeItem* root = addWidgetNode(scene, 0, {0, 0}, false, true);
+  BtNodeItem* child = addWidgetNode(scene, 1, {0, 160}, true, false);
+  connect(scene, root, child);
+  child->setSearchMatched(true);
+  const QRectF source(-50, -50, 200, 300);
+
+  const auto render = [&](double scale) {
+    QImage image((source.size() * scale).toSize(), QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    scene.render(&painter, QRectF(QPointF(0, 0), source.size() * scale), source);
+    painter.end();
+    return image;
+  };
+  const auto count = [](const QImage& image, const auto& match) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+    {
+      for (int x = 0; x < image.width(); ++x)
+      {
+        n += match(image.pixelColor(x, y)) ? 1 : 0;
+      }
+    }
+    return n;
+  };
+  const auto isWidget = [](QColor c) { return c == QColor(30, 60, 200); };
+  const auto isDot = [](QColor c) { return c == QColor(169, 169, 169) || c == QColor(128, 128, 128); };
+  const auto isBody = [](QColor c) { return c == QColor(80, 80, 80); };
+  const auto isMarker = [](QColor c) { return c == QColor(128, 128, 0); };
+  const auto isEdge = [](QColor c) { return c.green() > 100 && c.red() < 60 && c.blue() > 100 && c != QColor(30, 60, 200); };
+
+  const QImage full = render(1.0);
+  EXPECT_GT(count(full, isWidget), 1000);
+  EXPECT_GT(count(full, isDot), 20);
+  EXPECT_GT(count(full, isEdge), 50);
+
+  const QImage overview = render(0.3);
+  EXPECT_EQ(count(overview, isWidget), 0);
+  EXPECT_EQ(count(overview, isDot), 0);
+  EXPECT_GT(count(overview, isBody), 100) << "the boxes stay";
+  EXPECT_GT(count(overview, isMarker), 3) << "search matches stay visible";
+  EXPECT_GT(count(overview, isEdge), 10) << "the edges stay";
+}

@@ -1,5 +1,6 @@
 #include "bt_graphics/bt_graphics_scene.h"
 #include "bt_graphics/bt_graphics_view.h"
+#include "bt_graphics/bt_node_item.h"
 #include "bt_graphics/bt_view_style.h"
 #include "canvas_test_support.h"
 
@@ -226,4 +227,26 @@ TEST_F(ViewFixture, FineGridIsLeftOutWhenTooDense)
   view.setupScale(0.3);
   view.resetCachedContent();
   EXPECT_EQ(finePixels(), 0);
+}
+
+TEST_F(ViewFixture, ZoomingOutBelowReadableSizeDropsTheNodeCaches)
+{
+  BtNodeItem* node = addNode(scene, 1, {0, 0});
+  EXPECT_FALSE(scene.isZoomedOut());
+  EXPECT_EQ(node->cacheMode(), QGraphicsItem::DeviceCoordinateCache);
+
+  view.setupScale(0.3);
+  EXPECT_TRUE(scene.isZoomedOut());
+  EXPECT_EQ(node->cacheMode(), QGraphicsItem::NoCache);
+  BtNodeItem* later = addNode(scene, 2, {300, 0});
+  EXPECT_EQ(later->cacheMode(), QGraphicsItem::NoCache) << "items added meanwhile follow";
+
+  view.scaleUp();
+  view.scaleUp();
+  EXPECT_FALSE(scene.isZoomedOut());
+  EXPECT_EQ(node->cacheMode(), QGraphicsItem::DeviceCoordinateCache);
+  EXPECT_EQ(later->cacheMode(), QGraphicsItem::DeviceCoordinateCache);
+  view.scaleDown();
+  view.scaleDown();
+  EXPECT_TRUE(scene.isZoomedOut());
 }

@@ -42,6 +42,10 @@ public:
   void setPortLayout(PortLayout layout) { _portLayout = layout; }
   [[nodiscard]] PortLayout portLayout() const { return _portLayout; }
 
+  // Told by the view whether it shows the scene below a readable size (see BtNodeItem).
+  void setZoomedOut(bool zoomedOut);
+  [[nodiscard]] bool isZoomedOut() const { return _zoomedOut; }
+
   [[nodiscard]] BtNodeItem* nodeAtPosition(QPointF scenePoint) const;
   [[nodiscard]] BtNodeItem* nodeItem(NodeId nodeId) const;
   void setNodeSelected(NodeId nodeId, bool selected);
@@ -84,6 +88,7 @@ private:
   int _batchGuardDepth = 0;
   ItemIndexMethod _savedIndexMethod = BspTreeIndex;
   QMultiHash<NodeId, BtNodeItem*> _nodesById;
+  bool _zoomedOut = false;
 };
 
 } // namespace BtGraphics

@@ -47,6 +47,8 @@ protected:
 
 private:
   void drawGrid(QPainter* painter, double step, const QColor& color) const;
+  // Tells a canvas scene whether the current scale is below a readable size.
+  void updateSceneDetail();
 
   double _minScale = 0.3;
   double _maxScale = 2.0;

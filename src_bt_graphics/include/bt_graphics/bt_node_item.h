@@ -79,6 +79,10 @@ public:
   // Draws the whole node without clipping (also used for exports).
   void paintFull(QPainter* painter);
 
+  // Set by the scene while its view is zoomed out below a readable size: the item then paints
+  // directly, which is cheaper than going through its device cache for such small drawings.
+  void setZoomedOut(bool zoomedOut);
+
   [[nodiscard]] int type() const override { return Type; }
   [[nodiscard]] QRectF boundingRect() const override;
   void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
@@ -105,6 +109,10 @@ protected:
 
 private:
   [[nodiscard]] QPen borderPen() const;
+  [[nodiscard]] QBrush bodyBrush() const;
+  void paintSearchMarker(QPainter* painter, double penWidth);
+  // Body, border and search marker only, for scales too small to show the rest.
+  void paintOverview(QPainter* painter);
   [[nodiscard]] double borderMarginPen() const;
   void purgeDeadConnections();
 

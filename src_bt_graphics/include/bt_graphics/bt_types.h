@@ -17,6 +17,10 @@ namespace BtGraphics
 using NodeId = std::uint32_t;
 inline constexpr NodeId InvalidNodeId = 0xFFFFFFFFu;
 
+// Below this scale texts and small marks cannot be read: items leave them out, which keeps an
+// overview of a large tree quick to paint.
+inline constexpr double MinimumDetailScale = 0.4;
+
 // In is the single parent port of a node, Out the single children port.
 enum class PortType
 {
