@@ -56,7 +56,14 @@ BtNodeItem::~BtNodeItem()
 
 void BtNodeItem::setStyle(const BtNodeStyle& style)
 {
-  _style = style.sanitized();
+  const BtNodeStyle next = style.sanitized();
+  // The bounds depend on these numbers; the scene must hear of a change before it happens.
+  if (next.ConnectionPointDiameter != _style.ConnectionPointDiameter ||
+      next.HoveredPenWidth != _style.HoveredPenWidth || next.PenWidth != _style.PenWidth)
+  {
+    prepareGeometryChange();
+  }
+  _style = next;
   update();
 }
 
@@ -146,7 +153,8 @@ void BtNodeItem::setStatusBorderColor(const QColor& color, double widthFactor)
   prepareGeometryChange();
   _hasStatusBorder = true;
   _statusBorderColor = color;
-  _statusPenWidth = widthFactor * _style.PenWidth;
+  // A factor that is not positive would give a negative or vanishing pen: keep the plain width.
+  _statusPenWidth = (widthFactor > 0 ? widthFactor : 1.0) * _style.PenWidth;
   update();
 }
 

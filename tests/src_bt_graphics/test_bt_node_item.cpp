@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 using namespace BtGraphics;
@@ -382,4 +383,31 @@ TEST(NodeItem, BrokenStyleNumbersFallBack)
   node.geometry().setSize({40, 20});
   // status pen 2 x 1.0, bounds pen 2 x 1.5 / 1.0 = 3; margin int(9.6 + 3) = 12
   EXPECT_EQ(node.boundingRect(), QRectF(0, -12, 40, 44));
+  node.setStatusBorderColor(Qt::red, -4.0);
+  EXPECT_EQ(node.boundingRect(), QRectF(0, -11, 40, 42)) << "a factor of 1 instead";
+}
+
+TEST(NodeItem, StyleChangeThatMovesTheBoundsIsAnnouncedToTheScene)
+{
+  BtGraphicsScene scene;
+  BtNodeItem* node = addNode(scene, 1, {0, 0}, {100, 40});
+  // Enough items for the scene's index to split the plane into small cells.
+  for (int i = 0; i < 400; ++i)
+  {
+    const QPointF pos(200.0 * (i % 20) - 2000, 200.0 * (i / 20) - 2000);
+    if (std::abs(pos.x()) > 300 || std::abs(pos.y()) > 500)
+    {
+      addNode(scene, static_cast<NodeId>(100 + i), pos);
+    }
+  }
+  // The index is built on a later turn of the event loop.
+  QCoreApplication::processEvents();
+  // The index must follow the wider bounds, or presses on the new margin find nothing.
+  const QPointF farBelow(50, 270);
+  EXPECT_EQ(scene.nodeAtPosition(farBelow), nullptr);
+  BtNodeStyle big;
+  big.ConnectionPointDiameter = 200;
+  node->setStyle(big);
+  EXPECT_EQ(node->boundingRect(), QRectF(0, -241, 100, 522));
+  EXPECT_EQ(scene.nodeAtPosition(farBelow), node);
 }
