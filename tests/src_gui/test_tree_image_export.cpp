@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QImage>
+#include <QPen>
+#include <QTemporaryDir>
+
+#include "widgets/tree_image_export.h"
+
+namespace
+{
+
+class TreeImageExportTest : public ::testing::Test
+{
+protected:
+  void addBox(QRectF rect)
+  {
+    auto* item = scene.addRect(rect, QPen(Qt::NoPen), QBrush(Qt::white));
+    item->setPos(0, 0);
+  }
+  QString path(const QString& name) const { return dir.filePath(name); }
+
+  QTemporaryDir dir;
+  QGraphicsScene scene;
+  const QColor background{53, 53, 53};
+};
+
+} // namespace
+
+TEST(TreeImagePath, NoSuffixBecomesSvg)
+{
+  EXPECT_EQ(imagePathWithSuffix("/tmp/tree"), "/tmp/tree.svg");
+  EXPECT_EQ(imagePathWithSuffix("/tmp/some.dir/tree"), "/tmp/some.dir/tree.svg");
+  EXPECT_EQ(imagePathWithSuffix("/tmp/tree.png"), "/tmp/tree.png");
+  EXPECT_EQ(imagePathWithSuffix("/tmp/tree.SVG"), "/tmp/tree.SVG");
+}
+
+TEST_F(TreeImageExportTest, RasterIsThreeTimesTheSceneSize)
+{
+  addBox(QRectF(10, 20, 400, 300));
+  for (const QString name : {"tree.png", "tree.jpg"})
+  {
+    ASSERT_TRUE(saveSceneImage(scene, path(name), background).has_value()) << name.toStdString();
+    const QImage image(path(name));
+    EXPECT_EQ(image.size(), QSize(1200, 900)) << name.toStdString();
+  }
+  const QImage png(path("tree.png"));
+  EXPECT_EQ(png.pixelColor(600, 450), QColor(Qt::white));
+}
+
+TEST_F(TreeImageExportTest, OversizedSceneIsRenderedWithinThePixelBudget)
+{
+  addBox(QRectF(0, 0, 400, 300));
+  // At six times its size the scene needs 4.32 megapixels; a budget of a quarter halves each side.
+  ASSERT_TRUE(saveSceneImage(scene, path("big.png"), background, 1'080'000).has_value());
+  EXPECT_EQ(QImage(path("big.png")).size(), QSize(600, 450));
+}
+
+TEST_F(TreeImageExportTest, EmptySceneGivesASmallBackgroundPicture)
+{
+  ASSERT_TRUE(saveSceneImage(scene, path("empty.png"), background).has_value());
+  const QImage image(path("empty.png"));
+  ASSERT_FALSE(image.isNull());
+  EXPECT_EQ(image.pixelColor(0, 0), background);
+  EXPECT_EQ(image.pixelColor(image.width() - 1, image.height() - 1), background);
+
+  ASSERT_TRUE(saveSceneImage(scene, path("empty.svg"), background).has_value());
+  EXPECT_TRUE(QFile(path("empty.svg")).size() > 0);
+}
+
+TEST_F(TreeImageExportTest, SvgHasTheSceneSizeAsViewBox)
+{
+  addBox(QRectF(0, 0, 400, 300));
+  ASSERT_TRUE(saveSceneImage(scene, path("tree.svg"), background).has_value());
+  QFile file(path("tree.svg"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray text = file.readAll();
+  EXPECT_TRUE(text.contains("<svg"));
+  EXPECT_TRUE(text.contains("viewBox=\"0 0 400 300\"")) << text.left(600).toStdString();
+}
+
+TEST_F(TreeImageExportTest, FailedWritesAreReported)
+{
+  addBox(QRectF(0, 0, 40, 30));
+  for (const QString name : {"missing/tree.png", "missing/tree.svg", "tree.SVG", "tree.nosuchformat"})
+  {
+    const auto result = saveSceneImage(scene, path(name), background);
+    ASSERT_FALSE(result.has_value()) << name.toStdString();
+    EXPECT_NE(result.error().find(path(name).toStdString()), std::string::npos);
+    EXPECT_FALSE(QFile::exists(path(name)));
+  }
+}
