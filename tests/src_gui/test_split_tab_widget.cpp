@@ -20,10 +20,16 @@ namespace
 {
 
 // Tab widget whose drags appear to come from `source`; a null source stands for a drag that
-// another process started.
+// another process started. The drag handlers are called directly: the application does not
+// deliver synthesised drops.
 class ProbeTabWidget : public SplitTabWidget
 {
 public:
+  using SplitTabWidget::dragEnterEvent;
+  using SplitTabWidget::dragLeaveEvent;
+  using SplitTabWidget::dragMoveEvent;
+  using SplitTabWidget::dropEvent;
+
   QObject* source = nullptr;
 
 protected:
@@ -44,23 +50,24 @@ std::unique_ptr<QMimeData> treeData(const TreeID& id)
   return data;
 }
 
-bool sendEnter(QWidget* widget, const QMimeData* data, QPoint pos)
+bool sendEnter(ProbeTabWidget* widget, const QMimeData* data, QPoint pos)
 {
   QDragEnterEvent enter(pos, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(widget, &enter);
+  enter.ignore();
+  widget->dragEnterEvent(&enter);
   return enter.isAccepted();
 }
 
-void sendMove(QWidget* widget, const QMimeData* data, QPoint pos)
+void sendMove(ProbeTabWidget* widget, const QMimeData* data, QPoint pos)
 {
   QDragMoveEvent move(pos, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(widget, &move);
+  widget->dragMoveEvent(&move);
 }
 
-void sendDrop(QWidget* widget, const QMimeData* data, QPoint pos)
+void sendDrop(ProbeTabWidget* widget, const QMimeData* data, QPoint pos)
 {
   QDropEvent drop(QPointF(pos), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(widget, &drop);
+  widget->dropEvent(&drop);
 }
 
 class SplitTabWidgetTest : public ::testing::Test
@@ -157,7 +164,7 @@ TEST_F(SplitTabWidgetTest, DragMoveChoosesTheZoneUnderTheCursor)
   EXPECT_EQ(left.dropZone(), DropZone::PastLastTab);
 
   QDragLeaveEvent leave;
-  QApplication::sendEvent(&left, &leave);
+  left.dragLeaveEvent(&leave);
   EXPECT_EQ(left.dropZone(), DropZone::None);
   EXPECT_FALSE(overlay->isVisible());
 }
