@@ -40,6 +40,22 @@
 
 QMap<QString, QString> NodeWidget::embeddedStylesheets;
 
+NodeWidget::DisplaySettings NodeWidget::readDisplaySettings()
+{
+  const QSettings settings;
+  return DisplaySettings{settings.value(QStringLiteral("Settings::ports_show"), true).toBool(),
+                         settings.value(QStringLiteral("Settings::multirow_ports"), false).toBool(),
+                         settings.value(QStringLiteral("Settings::multirow_adaptive"), false).toBool(),
+                         settings.value(QStringLiteral("Settings::prepost_show"), true).toBool(),
+                         settings.value(QStringLiteral("Settings::validate_ports"), true).toBool(),
+                         settings.value(QStringLiteral("Settings::node_editor_theme"), QStringLiteral("dark")).toString()};
+}
+
+bool NodeWidget::readValidatePorts()
+{
+  return QSettings().value(QStringLiteral("Settings::validate_ports"), true).toBool();
+}
+
 namespace
 {
 const QString kModelIconFolder = QStringLiteral(":/resources/model_icons/");
@@ -54,25 +70,6 @@ constexpr std::array kPreConditions{NodeAttribute::pre_skipIf, NodeAttribute::pr
                                     NodeAttribute::pre_failureIf, NodeAttribute::pre_whileDo};
 constexpr std::array kPostConditions{NodeAttribute::post_onSuccess, NodeAttribute::post_onFailure,
                                      NodeAttribute::post_onHalted, NodeAttribute::post_postScript};
-
-struct DisplaySettings
-{
-  bool show_ports = true;
-  bool split_ports = false;
-  bool split_adaptive = false;
-  bool show_prepost = true;
-  QString theme;
-};
-
-DisplaySettings readDisplaySettings()
-{
-  const QSettings settings;
-  return DisplaySettings{settings.value(QStringLiteral("Settings::ports_show"), true).toBool(),
-                         settings.value(QStringLiteral("Settings::multirow_ports"), false).toBool(),
-                         settings.value(QStringLiteral("Settings::multirow_adaptive"), false).toBool(),
-                         settings.value(QStringLiteral("Settings::prepost_show"), true).toBool(),
-                         settings.value(QStringLiteral("Settings::node_editor_theme"), QStringLiteral("dark")).toString()};
-}
 
 // One row of the adaptive condition layout.
 struct conditionLayoutRow
@@ -161,8 +158,20 @@ QString directionText(BT::PortDirection direction)
   return {};
 }
 
+// Bold through the font rather than rich text: a rich-text label costs ten times a plain one,
+// and a canvas holds thousands of them.
+QFont boldFont(QFont font)
+{
+  font.setBold(true);
+  return font;
+}
+
 void repolish(QWidget* widget)
 {
+  if (!widget->testAttribute(Qt::WA_WState_Polished))
+  {
+    return;
+  }
   widget->style()->unpolish(widget);
   widget->style()->polish(widget);
   widget->update();
@@ -170,9 +179,9 @@ void repolish(QWidget* widget)
 }  // namespace
 
 NodeWidget::ConditionWidgetsRow::ConditionWidgetsRow(const QString& name, const QString& code, QWidget* parent)
-  : name(new QLabel(NodeWidget::tr("<b>") + name + NodeWidget::tr(": </b>"), parent)),
-    value(new QLabel(code, parent))
+  : name(new QLabel(NodeWidget::tr("%1: ").arg(name), parent)), value(new QLabel(code, parent))
 {
+  this->name->setFont(boldFont(this->name->font()));
   this->name->setObjectName(QStringLiteral("embeddedConditionsLabel"));
   this->name->setProperty("attribute", name);
   this->name->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
@@ -220,9 +229,9 @@ NodeWidget::NodeWidget(vantu::NodeInstance::Ptr instance, QWidget* parent)
   setupHeader();
   updateHeader();
   updateConditionRows();
-  updatePortsSection();
+  updatePortsSection(settings.validate_ports);
   updateSubtreeSection();
-  changeStyle(false);
+  applyStyle(settings, false);
   updateSize();
 
   _initializing = false;
@@ -337,8 +346,12 @@ void NodeWidget::updateHeader()
     _decoration_rendered = SharedSvgRenderer(_decoration_icon_filename, Qt::red);
   }
 
-  _header_layout->update();
-  _header_section->adjustSize();
+  // Construction lays everything out once at its end.
+  if (!_initializing)
+  {
+    _header_layout->update();
+    _header_section->adjustSize();
+  }
 }
 
 bool NodeWidget::eventFilter(QObject* watched, QEvent* event)
@@ -399,7 +412,7 @@ void NodeWidget::updateConditionRows()
       const QString code = QString::fromStdString(found->second);
       if (count < rows.size())
       {
-        rows[count].name->setText(tr("<b>") + name + tr(": </b>"));
+        rows[count].name->setText(tr("%1: ").arg(name));
         rows[count].name->setProperty("attribute", name);
         rows[count].value->setText(code);
       }
@@ -590,7 +603,11 @@ void NodeWidget::onStyleUpdated()
 
 void NodeWidget::changeStyle(bool resize)
 {
-  const DisplaySettings settings = readDisplaySettings();
+  applyStyle(readDisplaySettings(), resize);
+}
+
+void NodeWidget::applyStyle(const DisplaySettings& settings, bool resize)
+{
   bool layout_changed = false;
 
   if (settings.theme != _previous_theme || settings.theme == QLatin1String("custom"))
@@ -614,7 +631,7 @@ void NodeWidget::changeStyle(bool resize)
     if (ports_shown && !_ports_widgets.empty())
     {
       cleanupPortSection();
-      updatePortsSection();
+      updatePortsSection(settings.validate_ports);
       layout_changed = true;
     }
   }
@@ -632,7 +649,7 @@ void NodeWidget::changeStyle(bool resize)
   {
     for (const PortWidgets& row : _ports_widgets)
     {
-      onLineEditTextSet(row.value->toPlainText(), row.value);
+      onLineEditTextSet(row.value->toPlainText(), row.value, settings.validate_ports);
     }
   }
 
@@ -739,10 +756,11 @@ void NodeWidget::handleLeftPress(QMouseEvent* event)
 void NodeWidget::onInstanceUpdated()
 {
   updateHeader();
+  const DisplaySettings settings = readDisplaySettings();
   updateConditionRows();
-  updatePortsSection();
+  updatePortsSection(settings.validate_ports);
   updateSubtreeSection();
-  changeStyle(false);
+  applyStyle(settings, false);
   updateSize();
   emit sizeChanged();
   emit changed();
@@ -761,7 +779,7 @@ void NodeWidget::loadState(const QJsonObject& parent)
 
 // ---- port rows ---------------------------------------------------------------------------
 
-void NodeWidget::updatePortsSection()
+void NodeWidget::updatePortsSection(bool validate)
 {
   if (_ports_layout == nullptr)
   {
@@ -783,7 +801,7 @@ void NodeWidget::updatePortsSection()
   }
   for (std::size_t i = 0; i < ports.size(); ++i)
   {
-    modifyPort(i, ports[i], i < _instance->port_values.size() ? _instance->port_values[i] : std::string());
+    modifyPort(i, ports[i], i < _instance->port_values.size() ? _instance->port_values[i] : std::string(), validate);
   }
   _ports_section->setVisible(_style_show_ports && !ports.empty());
 }
@@ -821,6 +839,7 @@ NodeWidget::PortWidgets& NodeWidget::createPortRow(std::size_t row)
 
   widgets.direction = new QLabel(_ports_section);
   widgets.direction->setObjectName(QStringLiteral("embeddedPortDirection"));
+  widgets.direction->setFont(boldFont(widgets.direction->font()));
   widgets.direction->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   widgets.direction->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
   widgets.direction->setFixedHeight(kRowHeight);
@@ -849,7 +868,8 @@ NodeWidget::PortWidgets& NodeWidget::createPortRow(std::size_t row)
   return widgets;
 }
 
-void NodeWidget::modifyPort(std::size_t row, const vantu::PortModel& port_model, const std::string& value)
+void NodeWidget::modifyPort(std::size_t row, const vantu::PortModel& port_model, const std::string& value,
+                            bool validate)
 {
   if (_completer == nullptr)
   {
@@ -863,7 +883,7 @@ void NodeWidget::modifyPort(std::size_t row, const vantu::PortModel& port_model,
   bool row_changed = false;
 
   const QString direction = directionText(port_model.direction);
-  const QString direction_label = direction.isEmpty() ? QString() : tr("<b>%1: </b>").arg(direction);
+  const QString direction_label = direction.isEmpty() ? QString() : tr("%1: ").arg(direction);
   if (widgets.direction->text() != direction_label)
   {
     widgets.direction->setText(direction_label);
@@ -889,25 +909,23 @@ void NodeWidget::modifyPort(std::size_t row, const vantu::PortModel& port_model,
   edit->setProperty("portName", name);
   edit->setProperty("portType", QString::fromStdString(port_model.type_id));
 
+  // Validated before it is sized: a fresh editor is then polished once, with its marks set.
   const QString text = QString::fromStdString(value);
-  if (edit->trimmedText() == text)
-  {
-    if (text.isEmpty())
-    {
-      onLineEditResized(QString(), edit);
-    }
-  }
-  else
+  const bool keep_text = edit->trimmedText() == text;
+  if (!keep_text)
   {
     edit->setPlainText(text);
     if (!_initializing)
     {
       edit->refreshStyle();
     }
-    onLineEditResized(text, edit);
   }
   widgets.committed = text;
-  onLineEditTextSet(edit->toPlainText(), edit);
+  onLineEditTextSet(edit->toPlainText(), edit, validate);
+  if (!keep_text || text.isEmpty())
+  {
+    onLineEditResized(text, edit);
+  }
 }
 
 void NodeWidget::storePortValue(std::size_t row, const QString& text)
@@ -942,7 +960,7 @@ void NodeWidget::onLineEditCommit(std::size_t row)
   {
     edit->setPlainText(trimmed);
   }
-  onLineEditTextSet(trimmed, edit);
+  onLineEditTextSet(trimmed, edit, readValidatePorts());
   storePortValue(row, trimmed);
   emit changed();
   // Each undo step holds a snapshot of the whole graph: a commit that changes nothing records none.
@@ -953,13 +971,11 @@ void NodeWidget::onLineEditCommit(std::size_t row)
   }
 }
 
-void NodeWidget::onLineEditTextSet(const QString& text, PortEdit* lineEdit)
+void NodeWidget::onLineEditTextSet(const QString& text, PortEdit* lineEdit, bool validate)
 {
   const bool is_blackboard = text.startsWith(QLatin1Char('{')) && text.endsWith(QLatin1Char('}'));
   std::optional<QString> error;
-  const bool validate = !property("locked").toBool() &&
-                        QSettings().value(QStringLiteral("Settings::validate_ports"), true).toBool();
-  if (validate)
+  if (validate && !property("locked").toBool())
   {
     const QString type = lineEdit->property("portType").toString();
     const auto direction = static_cast<BT::PortDirection>(lineEdit->property("portDirection").toInt());

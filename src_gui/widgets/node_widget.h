@@ -102,21 +102,36 @@ protected:
   void mousePressEvent(QMouseEvent* event) override;
 
 private:
+  // The "Settings::..." values one restyle works with, read through one settings object.
+  struct DisplaySettings
+  {
+    bool show_ports = true;
+    bool split_ports = false;
+    bool split_adaptive = false;
+    bool show_prepost = true;
+    bool validate_ports = true;
+    QString theme;
+  };
+  static DisplaySettings readDisplaySettings();
+  static bool readValidatePorts();
+
   void setupHeader();
   void updateHeader();
   void updateConditionRows();
   void updateConditionSectionsLayout();
   void updateSubtreeSection();
   void changeStyle(bool resize);
+  void applyStyle(const DisplaySettings& settings, bool resize);
   void remakeIconRenderers();
   void handleLeftPress(QMouseEvent* event);
   void onAutoremapClicked(bool checked);
 
-  void updatePortsSection();
+  void updatePortsSection(bool validate);
   void cleanupPortSection();
-  void modifyPort(std::size_t row, const vantu::PortModel& port_model, const std::string& value);
+  void modifyPort(std::size_t row, const vantu::PortModel& port_model, const std::string& value, bool validate);
   PortWidgets& createPortRow(std::size_t row);
-  void onLineEditTextSet(const QString& text, PortEdit* lineEdit);
+  // `validate` is the setting "Settings::validate_ports", read once by the caller.
+  void onLineEditTextSet(const QString& text, PortEdit* lineEdit, bool validate);
   void onLineEditResized(const QString& text, PortEdit* lineEdit);
   void onLineEditLiveEdit(std::size_t row);
   void onLineEditCommit(std::size_t row);

@@ -153,6 +153,11 @@ QString PortEdit::errorsAsToolTipText() const
 
 void PortEdit::refreshStyle()
 {
+  // The first polish reads the properties as they are by then.
+  if (!testAttribute(Qt::WA_WState_Polished))
+  {
+    return;
+  }
   style()->unpolish(this);
   style()->polish(this);
   update();

@@ -150,9 +150,10 @@ TEST_F(NodeWidgetPorts, RowsFollowTheModelsPorts)
   NodeWidget widget(node);
   const auto directions = widget.findChildren<QLabel*>("embeddedPortDirection");
   ASSERT_EQ(directions.size(), 4);
-  EXPECT_EQ(directions[0]->text(), "<b>IN: </b>");
-  EXPECT_EQ(directions[1]->text(), "<b>OUT: </b>");
-  EXPECT_EQ(directions[2]->text(), "<b>IN/OUT: </b>");
+  EXPECT_EQ(directions[0]->text(), "IN: ");
+  EXPECT_EQ(directions[1]->text(), "OUT: ");
+  EXPECT_EQ(directions[2]->text(), "IN/OUT: ");
+  EXPECT_TRUE(directions[0]->font().bold());
   EXPECT_EQ(directions[3]->text(), "");
   EXPECT_EQ(directions[3]->property("Enum").toInt(), 3);
 

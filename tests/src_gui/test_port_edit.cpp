@@ -237,6 +237,7 @@ TEST(PortEdit, ErrorRecordsMarkTheEditorAndRepolishOnlyOnChange)
   PortEdit edit;
   CountingStyle style;
   edit.setStyle(&style);
+  edit.ensurePolished();
   style.polishes = 0;
 
   edit.setError(PortError::AUTOCONNECTION_TYPE_MISMATCH, "");

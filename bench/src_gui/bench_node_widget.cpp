@@ -1,0 +1,185 @@
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QGraphicsScene>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <malloc.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <vantu2/node_instance.h>
+
+#include "stylesheet.h"
+#include "utils/node_style.h"
+#include "widgets/node_widget.h"
+
+// Node widgets as a large canvas holds them: four ports each, embedded in a scene. Goals on a
+// Release build: building at most 1 s and restyling at most 0.3 s per 1,000 widgets, and no
+// growth of the heap over repeated theme switches.
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+std::size_t heapInUse()
+{
+  return mallinfo2().uordblks;
+}
+
+vantu::NodeModel::Ptr sampleModel(int variant)
+{
+  auto model = std::make_shared<vantu::NodeModel>();
+  model->name = "Action" + std::to_string(variant % 20);
+  model->type = variant % 3 == 0 ? BT::NodeType::CONDITION : BT::NodeType::ACTION;
+  model->ports = {{"goal", BT::PortDirection::INPUT, "{goal}", "std::string", "where to go"},
+                  {"speed", BT::PortDirection::INPUT, "1.0", "double", "metres per second"},
+                  {"retries", BT::PortDirection::INPUT, "3", "int", ""},
+                  {"result", BT::PortDirection::OUTPUT, "{result}", "", ""}};
+  return model;
+}
+
+vantu::NodeInstance::Ptr sampleNode(int index)
+{
+  auto node = std::make_shared<vantu::NodeInstance>(sampleModel(index));
+  node->instance_name = "node_" + std::to_string(index);
+  node->port_values = {"{goal_" + std::to_string(index % 50) + "}", "0.5", index % 7 == 0 ? "many" : "3", "{out}"};
+  return node;
+}
+
+// The view controller's part of a theme switch: rebuild the sheet, then tell every widget.
+void applyTheme(const QString& theme, const std::vector<NodeWidget*>& widgets)
+{
+  const QString json = ThemeJsonText(theme, QStringLiteral(":/resources"));
+  QSettings().setValue(QStringLiteral("Settings::node_editor_theme"), theme);
+  TreeNodeStyle::Global().loadJSON(json);
+  NodeWidget::SetThemeStylesheet(theme, json);
+  for (NodeWidget* widget : widgets)
+  {
+    widget->onStyleUpdated();
+  }
+}
+
+struct Canvas
+{
+  QGraphicsScene scene;
+  std::vector<NodeWidget*> widgets;
+  bool embedded = false;
+
+  ~Canvas()
+  {
+    if (!embedded)
+    {
+      qDeleteAll(widgets);
+    }
+  }
+
+  void build(int count)
+  {
+    for (int i = 0; i < count; ++i)
+    {
+      widgets.push_back(new NodeWidget(sampleNode(i)));
+    }
+  }
+  void embed()
+  {
+    embedded = true;
+    for (NodeWidget* widget : widgets)
+    {
+      scene.addWidget(widget);
+    }
+  }
+};
+
+void BM_BuildNodeWidgets(benchmark::State& state)
+{
+  const int count = static_cast<int>(state.range(0));
+  applyTheme(QStringLiteral("dark"), {});
+  double seconds = 0;
+  double bytes = 0;
+  for (auto _ : state)
+  {
+    auto canvas = std::make_unique<Canvas>();
+    const std::size_t heap_before = heapInUse();
+    const auto start = Clock::now();
+    canvas->build(count);
+    seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    bytes += static_cast<double>(heapInUse() - heap_before);
+    state.PauseTiming();
+    canvas.reset();
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+  }
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["s_per_1000"] = seconds / runs * 1000.0 / count;
+  state.counters["bytes_per_widget"] = bytes / runs / count;
+}
+
+void BM_RestyleNodeWidgets(benchmark::State& state)
+{
+  const int count = static_cast<int>(state.range(0));
+  applyTheme(QStringLiteral("dark"), {});
+  Canvas canvas;
+  canvas.build(count);
+  canvas.embed();
+  QCoreApplication::processEvents();
+
+  bool light = false;
+  double seconds = 0;
+  for (auto _ : state)
+  {
+    light = !light;
+    const auto start = Clock::now();
+    applyTheme(light ? QStringLiteral("light") : QStringLiteral("dark"), canvas.widgets);
+    QCoreApplication::processEvents();
+    seconds += std::chrono::duration<double>(Clock::now() - start).count();
+  }
+  state.counters["s_per_1000"] = seconds / static_cast<double>(state.iterations()) * 1000.0 / count;
+}
+
+// Heap growth per widget between the first and the twentieth theme switch.
+void BM_ThemeSwitchMemory(benchmark::State& state)
+{
+  const int count = static_cast<int>(state.range(0));
+  for (auto _ : state)
+  {
+    applyTheme(QStringLiteral("dark"), {});
+    Canvas canvas;
+    canvas.build(count);
+    canvas.embed();
+    const QString themes[] = {QStringLiteral("light"), QStringLiteral("darker"), QStringLiteral("dark")};
+    applyTheme(themes[0], canvas.widgets);
+    QCoreApplication::processEvents();
+    const std::size_t heap_after_first = heapInUse();
+    for (int i = 1; i < 20; ++i)
+    {
+      applyTheme(themes[i % 3], canvas.widgets);
+      QCoreApplication::processEvents();
+    }
+    state.counters["growth_bytes_per_widget"] =
+        (static_cast<double>(heapInUse()) - static_cast<double>(heap_after_first)) / count;
+  }
+}
+
+BENCHMARK(BM_BuildNodeWidgets)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_RestyleNodeWidgets)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_ThemeSwitchMemory)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  QTemporaryDir home;
+  qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+  {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
