@@ -1,0 +1,1024 @@
+#include "behaviortreegraphmodel.h"
+
+#include <QCoreApplication>
+#include <QGraphicsScene>
+#include <QProgressDialog>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include <bt_graphics/bt_connection_item.h>
+#include <bt_graphics/bt_connection_style.h>
+#include <bt_graphics/bt_graphics_scene.h>
+#include <bt_graphics/bt_node_item.h>
+#include <bt_graphics/bt_node_style.h>
+#include <bt_graphics/bt_scene_batch_guard.h>
+
+#include "project_data.h"
+#include "utils/connection_rules.h"
+#include "utils/message_box.h"
+#include "utils/port_type_checks.h"
+#include "view_controller.h"
+#include "widgets/node_widget.h"
+
+using BtGraphics::BtConnectionItem;
+using BtGraphics::BtNodeItem;
+using BtGraphics::ConnectionPolicy;
+
+namespace
+{
+
+constexpr int kWriteBackDelayMs = 100;
+constexpr std::size_t kProgressDialogAbove = 100;
+constexpr std::size_t kProgressStep = 25;
+constexpr std::size_t kProgressFineAbove = 2599;
+constexpr const char* kRootName = "Root";
+
+std::atomic<BtGraphics::NodeId> gNextNodeId{0};
+
+vantu::NodeInstance makeRootInstance()
+{
+  auto model = std::make_shared<vantu::NodeModel>();
+  model->name = kRootName;
+  model->type = BT::NodeType::UNDEFINED;
+  model->num_children = {1, 1};
+  vantu::NodeInstance root(model);
+  root.instance_name = kRootName;
+  root.parent = {};
+  return root;
+}
+
+bool isLeafType(BT::NodeType type)
+{
+  return type == BT::NodeType::ACTION || type == BT::NodeType::CONDITION || type == BT::NodeType::SUBTREE;
+}
+
+// A copy without children: the edges of the graph stand for them.
+vantu::NodeInstance::Ptr childlessCopy(const vantu::NodeInstance& source)
+{
+  auto copy = std::make_shared<vantu::NodeInstance>(source);
+  copy->children.clear();
+  return copy;
+}
+
+}  // namespace
+
+BehaviorTreeInstanceGraphModel::BehaviorTreeInstanceGraphModel(ProjectData* instances, ViewController* viewController)
+  : _instances(instances), _view_controller(viewController), _delayed_treemove_proxy(nullptr, kWriteBackDelayMs)
+{
+  connect(this, &BehaviorTreeInstanceGraphModel::reorderNeeded, this, [this] { autoArrangeNodes(_rootID); },
+          Qt::QueuedConnection);
+  if (flags().testFlag(ReorderOnStyle))
+  {
+    connect(this, &BehaviorTreeInstanceGraphModel::styleUpdated, this, &BehaviorTreeInstanceGraphModel::reorderNeeded,
+            Qt::QueuedConnection);
+  }
+}
+
+BehaviorTreeInstanceGraphModel::~BehaviorTreeInstanceGraphModel()
+{
+  emit treeValidityChanged(true);
+  setTreeSyncEnabled(false);
+  deleteDetachedItems();
+}
+
+BtGraphics::NodeId BehaviorTreeInstanceGraphModel::newNodeId()
+{
+  return gNextNodeId.fetch_add(1);
+}
+
+// ---- Queries ----
+
+const BehaviorTreeInstanceGraphModel::NodeInfo* BehaviorTreeInstanceGraphModel::getNodeInfo(NodeId nodeId) const
+{
+  const auto it = _nodes_info.find(nodeId);
+  return it == _nodes_info.end() ? nullptr : &it->second;
+}
+
+BehaviorTreeInstanceGraphModel::NodeInfo* BehaviorTreeInstanceGraphModel::getNodeInfo(NodeId nodeId)
+{
+  const auto it = _nodes_info.find(nodeId);
+  return it == _nodes_info.end() ? nullptr : &it->second;
+}
+
+bool BehaviorTreeInstanceGraphModel::nodeExists(NodeId nodeId) const
+{
+  return _nodes_info.contains(nodeId);
+}
+
+QPointF BehaviorTreeInstanceGraphModel::nodePosition(NodeId nodeId) const
+{
+  const NodeInfo* info = getNodeInfo(nodeId);
+  return info ? info->geometry_data.pos : QPointF();
+}
+
+QSizeF BehaviorTreeInstanceGraphModel::nodeSize(NodeId nodeId) const
+{
+  const NodeInfo* info = getNodeInfo(nodeId);
+  return info ? QSizeF(info->geometry_data.size) : QSizeF(-1, -1);
+}
+
+std::unordered_set<BtGraphics::NodeId> BehaviorTreeInstanceGraphModel::allNodeIds() const
+{
+  std::unordered_set<NodeId> ids;
+  ids.reserve(_nodes_info.size());
+  for (const auto& [id, info] : _nodes_info)
+  {
+    ids.insert(id);
+  }
+  return ids;
+}
+
+const std::unordered_set<BtGraphics::NodeId>* BehaviorTreeInstanceGraphModel::neighbours(NodeId nodeId,
+                                                                                        PortType portType) const
+{
+  const auto it = _connectivity.find(ConnectivityKey{nodeId, portType});
+  return it == _connectivity.end() ? nullptr : &it->second;
+}
+
+BehaviorTreeInstanceGraphModel::ConnectionIdSet BehaviorTreeInstanceGraphModel::connections(NodeId nodeId,
+                                                                                           PortType portType) const
+{
+  ConnectionIdSet result;
+  if (const auto* others = neighbours(nodeId, portType))
+  {
+    for (const NodeId other : *others)
+    {
+      result.insert(portType == PortType::Out ? ConnectionId{nodeId, other} : ConnectionId{other, nodeId});
+    }
+  }
+  return result;
+}
+
+BehaviorTreeInstanceGraphModel::ConnectionIdSet BehaviorTreeInstanceGraphModel::allConnectionIds(NodeId nodeId) const
+{
+  ConnectionIdSet result = connections(nodeId, PortType::In);
+  result.merge(connections(nodeId, PortType::Out));
+  return result;
+}
+
+bool BehaviorTreeInstanceGraphModel::connectionExists(ConnectionId connectionId) const
+{
+  const auto* parents = neighbours(connectionId.inNodeId, PortType::In);
+  return parents != nullptr && parents->contains(connectionId.outNodeId);
+}
+
+BtGraphics::ConnectionPolicy BehaviorTreeInstanceGraphModel::connectionPolicy(NodeId nodeId, PortType portType) const
+{
+  const NodeInfo* info = getNodeInfo(nodeId);
+  if (portType == PortType::Out && info != nullptr && info->model() != nullptr &&
+      info->model()->type == BT::NodeType::CONTROL)
+  {
+    return ConnectionPolicy::Many;
+  }
+  return ConnectionPolicy::One;
+}
+
+bool BehaviorTreeInstanceGraphModel::connectionPossible(ConnectionId connectionId) const
+{
+  vantu::ConnectionRulesAccessors accessors;
+  accessors.nodeExists = [this](NodeId id) { return nodeExists(id); };
+  accessors.connectionExists = [this](ConnectionId c) { return connectionExists(c); };
+  accessors.connectionPolicy = [this](NodeId id, PortType port) { return connectionPolicy(id, port); };
+  accessors.connections = [this](NodeId id, PortType port) { return connections(id, port); };
+  accessors.outgoingNeighbors = [this](NodeId id) {
+    const auto* children = neighbours(id, PortType::Out);
+    return children ? *children : std::unordered_set<NodeId>{};
+  };
+  return vantu::isConnectionPossible(connectionId, accessors);
+}
+
+vantu::Expected<BtGraphics::NodeId> BehaviorTreeInstanceGraphModel::nodeIdWithUID(unsigned uid) const
+{
+  for (const auto& [id, info] : _nodes_info)
+  {
+    if (info.uid() == uid)
+    {
+      return id;
+    }
+  }
+  return std::unexpected(std::string("Node with the uid not found."));
+}
+
+std::vector<BehaviorTreeInstanceGraphModel::ChildRecord>
+BehaviorTreeInstanceGraphModel::orderedChildren(NodeId nodeId, const NodeInfo* info, bool ignoreSubTreeChildren) const
+{
+  std::vector<ChildRecord> result;
+  if (ignoreSubTreeChildren && (info == nullptr || (info->model() && info->model()->type == BT::NodeType::SUBTREE)))
+  {
+    return result;
+  }
+  const auto* children = neighbours(nodeId, PortType::Out);
+  if (children == nullptr)
+  {
+    return result;
+  }
+  result.reserve(children->size());
+  for (const NodeId child : *children)
+  {
+    if (const NodeInfo* childInfo = getNodeInfo(child))
+    {
+      result.push_back({child, childInfo});
+    }
+  }
+  const bool horizontal = _portLayout == BtGraphics::PortLayout::Horizontal;
+  std::sort(result.begin(), result.end(), [horizontal](const ChildRecord& a, const ChildRecord& b) {
+    const QPointF& pa = a.info->geometry_data.pos;
+    const QPointF& pb = b.info->geometry_data.pos;
+    return horizontal ? pa.y() < pb.y() : pa.x() < pb.x();
+  });
+  return result;
+}
+
+BehaviorTreeInstanceGraphModel::OrderedChildren
+BehaviorTreeInstanceGraphModel::getOrderedChildrenNodes(NodeId nodeId, bool ignoreSubTreeChildren) const
+{
+  OrderedChildren result;
+  for (const auto& [child, info] : orderedChildren(nodeId, getNodeInfo(nodeId), ignoreSubTreeChildren))
+  {
+    result.emplace_back(child, info->geometry_data.pos);
+  }
+  return result;
+}
+
+std::vector<BtGraphics::NodeId> BehaviorTreeInstanceGraphModel::thisTreeNodeIds() const
+{
+  std::vector<NodeId> ids;
+  for (const auto& [id, info] : _nodes_info)
+  {
+    if (id != _rootID && !info.is_subtree_child)
+    {
+      ids.push_back(id);
+    }
+  }
+  return ids;
+}
+
+std::set<BtGraphics::ConnectionId> BehaviorTreeInstanceGraphModel::ConnectionIdsOrdered() const
+{
+  std::set<ConnectionId> result;
+  for (const auto& [key, children] : _connectivity)
+  {
+    if (key.port_type != PortType::Out)
+    {
+      continue;
+    }
+    for (const NodeId child : children)
+    {
+      const NodeInfo* info = getNodeInfo(child);
+      if (info != nullptr && !info->is_subtree_child)
+      {
+        result.insert(ConnectionId{key.nodeId, child});
+      }
+    }
+  }
+  return result;
+}
+
+std::shared_ptr<vantu::NodeModelLibrary> BehaviorTreeInstanceGraphModel::modelLibrary() const
+{
+  const auto tree = _instances->findTree(_loaded_tree, false);
+  return tree ? tree->models_library : nullptr;
+}
+
+vantu::NodeModel::Ptr BehaviorTreeInstanceGraphModel::nodeModel(const std::string& name) const
+{
+  const auto library = modelLibrary();
+  if (!library)
+  {
+    return nullptr;
+  }
+  const auto it = library->find(name);
+  return it == library->end() ? nullptr : it->second;
+}
+
+ModeFlags BehaviorTreeInstanceGraphModel::flags() const
+{
+  return _view_controller ? _view_controller->modeFlags() : ModeFlags(NoFlags);
+}
+
+void BehaviorTreeInstanceGraphModel::setPortLayout(BtGraphics::PortLayout layout)
+{
+  _portLayout = layout;
+  if (_scene == nullptr)
+  {
+    return;
+  }
+  _scene->setPortLayout(layout);
+  BtGraphics::BtSceneBatchGuard batch(_scene);
+  for (auto& [id, info] : _nodes_info)
+  {
+    if (info.item != nullptr && info.item->geometry().layout() != layout)
+    {
+      info.item->geometry().setLayout(layout);
+      info.item->recomputeGeometry();
+      info.geometry_data.size = info.item->geometry().size();
+    }
+  }
+}
+
+// ---- Locking ----
+
+bool BehaviorTreeInstanceGraphModel::isNodeLocked(const NodeInfo& info) const
+{
+  return info.lockedSubtree() || flags().testFlag(AllLocked);
+}
+
+bool BehaviorTreeInstanceGraphModel::isEdgeLocked(NodeId outNodeId, NodeId inNodeId) const
+{
+  if (flags().testFlag(AllLocked))
+  {
+    return true;
+  }
+  const NodeInfo* parent = getNodeInfo(outNodeId);
+  const NodeInfo* child = getNodeInfo(inNodeId);
+  return (parent && parent->lockedSubtree()) || (child && child->lockedSubtree());
+}
+
+// ---- Nodes and edges ----
+
+BtGraphics::NodeId BehaviorTreeInstanceGraphModel::addNode(const vantu::NodeInstance& instance)
+{
+  const NodeId id = newNodeId();
+  addNodeWithID(instance, id);
+  return id;
+}
+
+void BehaviorTreeInstanceGraphModel::addNodeWithID(const vantu::NodeInstance& source, NodeId nodeId)
+{
+  if (_nodes_info.contains(nodeId) || source.model == nullptr)
+  {
+    return;
+  }
+  NodeInfo info;
+  info.instance = childlessCopy(source);
+  info.source_path = _loaded_tree.filePath;
+  info.widget = new NodeWidget(info.instance, nullptr);
+
+  const vantu::NodeModel& model = *info.instance->model;
+  const bool isRoot = model.name == kRootName;
+  const bool leaf = model.type == BT::NodeType::ACTION || model.type == BT::NodeType::CONDITION;
+  const bool hasOutput = !leaf && (model.type != BT::NodeType::SUBTREE || info.is_expanded_subtree);
+
+  auto* item = new BtNodeItem(nodeId);
+  item->setStyle(BtGraphics::defaultNodeStyle());
+  item->setHasInputPort(!isRoot);
+  item->setHasOutputPort(hasOutput);
+  item->geometry().setLayout(_portLayout);
+  item->setEmbeddedWidget(info.widget);
+  item->setRoot(isRoot);
+  item->setLocked(isNodeLocked(info));
+  item->setSearchMatched(info.matches_search);
+  item->recomputeGeometry();
+  info.item = item;
+  info.geometry_data.size = item->geometry().size();
+  if (_scene != nullptr)
+  {
+    _scene->addItem(item);
+  }
+  connectNodeSignals(nodeId, info);
+
+  if (const auto path = info.instance->attributes.find(vantu::NodeAttribute::sub_fullpath);
+      path != info.instance->attributes.end())
+  {
+    info.subtree_fullname = QString::fromStdString(path->second);
+  }
+  _nodes_info.emplace(nodeId, std::move(info));
+  emit nodeCreated(nodeId);
+}
+
+void BehaviorTreeInstanceGraphModel::connectNodeSignals(NodeId nodeId, const NodeInfo& info)
+{
+  BtNodeItem* item = info.item;
+  NodeWidget* widget = info.widget;
+
+  connect(item, &BtNodeItem::moved, this, [this](NodeId id, QPointF newPos) {
+    if (NodeInfo* node = getNodeInfo(id))
+    {
+      node->geometry_data.pos = newPos;
+      emit nodePositionUpdated(id);
+    }
+  });
+  connect(item, &BtNodeItem::contextMenuRequested, this, [this](NodeId id, QPointF scenePos) {
+    if (_scene != nullptr)
+    {
+      emit _scene->nodeContextMenu(id, scenePos);
+    }
+  });
+  connect(item, &BtNodeItem::selected, this, [this](NodeId id) {
+    if (_scene != nullptr)
+    {
+      emit _scene->nodeSelected(id);
+    }
+  });
+
+  connect(widget, &NodeWidget::showCompleter, this, [this, nodeId](QCompleter* completer, QRect rect) {
+    const NodeInfo* node = getNodeInfo(nodeId);
+    if (node == nullptr)
+    {
+      return;
+    }
+    const QPointF pos = node->geometry_data.pos;
+    rect.moveTo(static_cast<int>(std::lround(rect.left() + pos.x())),
+                static_cast<int>(std::lround(rect.top() + pos.y())));
+    emit showCompleter(completer, rect);
+  });
+  connect(widget, &NodeWidget::selectNodeRequested, this,
+          [this, nodeId](bool keepCurrentSelection) { emit selectNodeRequested(nodeId, keepCurrentSelection); });
+  connect(
+      widget, &NodeWidget::changed, this,
+      [this, nodeId] {
+        emit nodeUpdated(nodeId);
+        checkPortTypeMismatches();
+        updateTree();
+      },
+      Qt::QueuedConnection);
+  connect(
+      widget, &NodeWidget::sizeChanged, this, [this, nodeId] { onWidgetSizeChanged(nodeId); }, Qt::QueuedConnection);
+  connect(
+      widget, &NodeWidget::configRequested, this,
+      [this, nodeId](BtGraphics::ClickedArea section, int index) {
+        const NodeInfo* node = getNodeInfo(nodeId);
+        if (node != nullptr && (!node->lockedSubtree() || flags().testFlag(AllConfigable)))
+        {
+          emit nodeConfigRequested(_loaded_tree, nodeId, node->instance, section, index);
+        }
+      },
+      Qt::QueuedConnection);
+  connect(this, &BehaviorTreeInstanceGraphModel::styleUpdated, widget, &NodeWidget::onStyleUpdated);
+}
+
+void BehaviorTreeInstanceGraphModel::onWidgetSizeChanged(NodeId nodeId)
+{
+  if (NodeInfo* node = getNodeInfo(nodeId); node != nullptr && node->item != nullptr)
+  {
+    node->item->recomputeGeometry();
+    node->geometry_data.size = node->item->geometry().size();
+    node->item->moveConnections();
+  }
+  emit nodeUpdated(nodeId);
+}
+
+void BehaviorTreeInstanceGraphModel::setNodePosition(NodeId nodeId, QPointF position)
+{
+  NodeInfo* info = getNodeInfo(nodeId);
+  if (info == nullptr || info->geometry_data.pos == position)
+  {
+    return;
+  }
+  info->geometry_data.pos = position;
+  if (info->item != nullptr)
+  {
+    info->item->setPos(position);
+    info->item->moveConnections();
+  }
+  emit nodePositionUpdated(nodeId);
+}
+
+void BehaviorTreeInstanceGraphModel::addConnection(ConnectionId connectionId)
+{
+  if (!connectionPossible(connectionId))
+  {
+    return;
+  }
+  const auto [out, in] = connectionId;
+  _connectivity[ConnectivityKey{in, PortType::In}].insert(out);
+  _connectivity[ConnectivityKey{out, PortType::Out}].insert(in);
+
+  BtNodeItem* outItem = getNodeInfo(out)->item;
+  BtNodeItem* inItem = getNodeInfo(in)->item;
+  if (_scene != nullptr && outItem != nullptr && inItem != nullptr)
+  {
+    auto* connection = new BtConnectionItem(connectionId, outItem, inItem);
+    connection->setStyle(BtGraphics::defaultConnectionStyle());
+    connection->setLocked(isEdgeLocked(out, in));
+    _scene->addItem(connection);
+    outItem->addConnection(connection);
+    inItem->addConnection(connection);
+    connect(connection, &BtConnectionItem::contextMenuRequested, this, [this](ConnectionId id, QPointF scenePos) {
+      if (_scene != nullptr)
+      {
+        emit _scene->connectionContextMenu(id, scenePos);
+      }
+    });
+  }
+  emit connectionCreated(connectionId);
+}
+
+bool BehaviorTreeInstanceGraphModel::deleteConnection(ConnectionId connectionId)
+{
+  const auto [out, in] = connectionId;
+  const NodeInfo* parent = getNodeInfo(out);
+  if (_scene != nullptr && parent != nullptr && parent->item != nullptr)
+  {
+    // The parent's item knows its edges, so no walk over the whole scene is needed.
+    for (BtConnectionItem* connection : parent->item->connections())
+    {
+      if (connection->connectionId() == connectionId)
+      {
+        parent->item->removeConnection(connection);
+        if (const NodeInfo* child = getNodeInfo(in); child != nullptr && child->item != nullptr)
+        {
+          child->item->removeConnection(connection);
+        }
+        connection->setSelected(false);
+        if (connection->scene() != nullptr)
+        {
+          connection->scene()->removeItem(connection);
+        }
+        connection->deleteLater();
+        break;
+      }
+    }
+  }
+
+  const auto erase = [this](NodeId node, PortType port, NodeId other) {
+    const auto it = _connectivity.find(ConnectivityKey{node, port});
+    if (it == _connectivity.end())
+    {
+      return false;
+    }
+    const bool erased = it->second.erase(other) > 0;
+    if (it->second.empty())
+    {
+      _connectivity.erase(it);
+    }
+    return erased;
+  };
+  const bool atParent = erase(out, PortType::Out, in);
+  const bool atChild = erase(in, PortType::In, out);
+  if (!atParent && !atChild)
+  {
+    return false;
+  }
+  emit connectionDeleted(connectionId);
+  return true;
+}
+
+bool BehaviorTreeInstanceGraphModel::deleteNode(NodeId nodeId)
+{
+  NodeInfo* info = getNodeInfo(nodeId);
+  if (info == nullptr)
+  {
+    return false;
+  }
+  for (const ConnectionId& connection : allConnectionIds(nodeId))
+  {
+    deleteConnection(connection);
+  }
+  if (BtNodeItem* item = info->item)
+  {
+    item->setSelected(false);
+    if (QGraphicsScene* scene = item->scene())
+    {
+      if (QGraphicsItem* focus = scene->focusItem(); focus != nullptr && (focus == item || item->isAncestorOf(focus)))
+      {
+        scene->clearFocus();
+      }
+      scene->removeItem(item);
+    }
+    // Deletes the embedded widget with it.
+    item->deleteLater();
+    info->item = nullptr;
+  }
+  const vantu::UID uid = info->uid();
+  const BT::NodeType type = info->model() ? info->model()->type : BT::NodeType::UNDEFINED;
+  _nodes_info.erase(nodeId);
+
+  checkIfStateIsValid();
+  checkPortTypeMismatches();
+  emit nodeDeleted(nodeId);
+  if (uid != vantu::NoUID)
+  {
+    emit nodeDeletedWithUID(uid, type);
+  }
+  return true;
+}
+
+bool BehaviorTreeInstanceGraphModel::deleteNodeKeepConnection(NodeId nodeId)
+{
+  const auto* parents = neighbours(nodeId, PortType::In);
+  const auto* children = neighbours(nodeId, PortType::Out);
+  if (parents == nullptr || children == nullptr || parents->size() != 1 || children->empty())
+  {
+    return false;
+  }
+  const NodeId parent = *parents->begin();
+  const std::vector<NodeId> orphans(children->begin(), children->end());
+  // A parent that takes a single child could keep only one of them; the others would be left
+  // hanging without a parent.
+  if (orphans.size() > 1 && connectionPolicy(parent, PortType::Out) != ConnectionPolicy::Many)
+  {
+    return false;
+  }
+  deleteNode(nodeId);
+  for (const NodeId child : orphans)
+  {
+    addConnection({parent, child});
+  }
+  return true;
+}
+
+void BehaviorTreeInstanceGraphModel::deleteNodeAndChildren(NodeId nodeId)
+{
+  BtGraphics::BtSceneBatchGuard batch(_scene);
+  deleteSubtreePostOrder(nodeId);
+}
+
+void BehaviorTreeInstanceGraphModel::deleteSubtreePostOrder(NodeId nodeId)
+{
+  if (!nodeExists(nodeId))
+  {
+    return;
+  }
+  for (const auto& [child, position] : getOrderedChildrenNodes(nodeId, false))
+  {
+    deleteSubtreePostOrder(child);
+  }
+  if (NodeInfo* info = getNodeInfo(nodeId))
+  {
+    info->is_expanded_subtree = false;
+  }
+  deleteNode(nodeId);
+}
+
+// ---- Loading ----
+
+void BehaviorTreeInstanceGraphModel::deleteDetachedItems()
+{
+  // With a scene the items belong to it (and may be gone with it); without one, to nobody else.
+  if (_scene != nullptr)
+  {
+    return;
+  }
+  for (auto& [id, info] : _nodes_info)
+  {
+    delete info.item;
+    info.item = nullptr;
+  }
+}
+
+void BehaviorTreeInstanceGraphModel::clearModel()
+{
+  deleteDetachedItems();
+  _nodes_info.clear();
+  _connectivity.clear();
+  _undoStack.clear();
+  _rootID = 0;
+}
+
+vantu::Valid BehaviorTreeInstanceGraphModel::initializeTree(const TreeID& treeId)
+{
+  _loaded_tree = treeId;
+  _rootID = addNode(makeRootInstance());
+  if (NodeInfo* root = getNodeInfo(_rootID))
+  {
+    root->geometry_data.pos = QPointF(0, 0);
+    if (root->item != nullptr)
+    {
+      root->item->setPos(0, 0);
+    }
+  }
+  const vantu::Valid appended = appendTree(_rootID, treeId, false);
+  autoArrangeNodes(_rootID);
+  // Announce the verdict the check found, once: a tree loaded invalid is never reported valid.
+  _valid_tree_state = computeValidity();
+  emit treeValidityChanged(_valid_tree_state);
+  _undoStack.clear();
+  return appended;
+}
+
+vantu::Valid BehaviorTreeInstanceGraphModel::appendTree(NodeId rootNode, const TreeID& treeId, bool isSubTree)
+{
+  const auto tree = _instances->findTree(treeId, false);
+  if (!tree || tree->nodes.empty() || !tree->root() || !nodeExists(rootNode))
+  {
+    return std::unexpected(std::string("Something is wrong"));
+  }
+  const QPointF base = nodePosition(rootNode);
+
+  struct Gathered
+  {
+    NodeId id;
+    const vantu::NodeInstance* instance;
+  };
+  std::vector<Gathered> gathered;
+  std::vector<ConnectionId> edges;
+  std::unordered_set<const vantu::NodeInstance*> seen;
+  // Depth first over each node's children list; an edge is recorded after the child's subtree.
+  const auto gather = [&](const auto& self, const vantu::NodeInstance::Ptr& node) -> NodeId {
+    const NodeId id = newNodeId();
+    gathered.push_back({id, node.get()});
+    seen.insert(node.get());
+    for (const auto& ref : node->children)
+    {
+      const auto child = tree->find(ref);
+      if (child && !seen.contains(child.get()))
+      {
+        const NodeId childId = self(self, child);
+        edges.push_back({id, childId});
+      }
+    }
+    return id;
+  };
+  const NodeId top = gather(gather, tree->root());
+
+  const std::size_t count = gathered.size();
+  QProgressDialog* progress = nullptr;
+  std::size_t step = kProgressStep;
+  if (count > kProgressDialogAbove && !IsHeadlessMode())
+  {
+    progress = new QProgressDialog(QCoreApplication::translate("BehaviorTreeInstanceGraphModel", "Building the Tree"),
+                                   QString(), 0, static_cast<int>(count));
+    progress->setCancelButton(nullptr);
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setMinimumDuration(0);
+    progress->show();
+    if (count > kProgressFineAbove)
+    {
+      step = count / 100;
+    }
+  }
+
+  {
+    BtGraphics::BtSceneBatchGuard batch(_scene);
+    for (std::size_t k = 1; k <= count; ++k)
+    {
+      const auto& [id, instance] = gathered[k - 1];
+      addNodeWithID(*instance, id);
+      if (progress != nullptr && k % step == 0)
+      {
+        progress->setValue(static_cast<int>(k));
+        QCoreApplication::processEvents();
+      }
+      else if (k % kProgressStep == 0)
+      {
+        // Qt merges a widget's repeated layout requests by scanning every pending event; left
+        // to pile up over thousands of new widgets, that scan makes loading quadratic.
+        QCoreApplication::sendPostedEvents();
+      }
+      NodeInfo* info = getNodeInfo(id);
+      if (info == nullptr)
+      {
+        continue;
+      }
+      info->is_subtree_child = isSubTree;
+      info->source_path = treeId.filePath;
+      info->widget->lock(isNodeLocked(*info));
+      setNodePosition(id, base + QPointF(100.0 * static_cast<double>(k), 150.0 * static_cast<double>(k)));
+    }
+  }
+  if (progress != nullptr)
+  {
+    progress->deleteLater();
+  }
+
+  addConnection({rootNode, top});
+  for (const ConnectionId& edge : edges)
+  {
+    addConnection(edge);
+  }
+  for (const auto& [id, instance] : gathered)
+  {
+    if (NodeInfo* info = getNodeInfo(id); info != nullptr && info->item != nullptr)
+    {
+      info->item->setLocked(isNodeLocked(*info));
+    }
+  }
+  if (NodeInfo* root = getNodeInfo(rootNode); root != nullptr && root->item != nullptr)
+  {
+    root->item->setLocked(isNodeLocked(*root));
+  }
+  return {};
+}
+
+// ---- Write-back ----
+
+void BehaviorTreeInstanceGraphModel::setTreeSyncEnabled(bool enable)
+{
+  if (enable == _tree_sync_enabled)
+  {
+    return;
+  }
+  if (enable)
+  {
+    using Self = BehaviorTreeInstanceGraphModel;
+    auto& c = _tree_sync_connections;
+    c.push_back(connect(this, &Self::nodeDeleted, this, &Self::updateTree));
+    // A new edge may follow a removal that no check has looked at yet: check before writing.
+    c.push_back(connect(this, &Self::connectionCreated, this, &Self::checkValidityAndUpdateTree));
+    auto* proxy = &_delayed_treemove_proxy;
+    c.push_back(connect(this, &Self::connectionCreated, proxy, &vantu::DelayedSignalProxy::triggerSignal));
+    c.push_back(connect(this, &Self::nodeDeleted, proxy, &vantu::DelayedSignalProxy::triggerSignal));
+    c.push_back(connect(this, &Self::connectionDeleted, proxy, &vantu::DelayedSignalProxy::triggerSignal));
+    c.push_back(connect(this, &Self::nodePositionUpdated, proxy, &vantu::DelayedSignalProxy::triggerSignal));
+    c.push_back(connect(proxy, &vantu::DelayedSignalProxy::delayedSignal, this, &Self::checkValidity));
+    c.push_back(connect(proxy, &vantu::DelayedSignalProxy::delayedSignal, this, &Self::updateTree));
+  }
+  else
+  {
+    for (const auto& connection : _tree_sync_connections)
+    {
+      disconnect(connection);
+    }
+    _tree_sync_connections.clear();
+  }
+  _tree_sync_enabled = enable;
+}
+
+void BehaviorTreeInstanceGraphModel::checkValidityAndUpdateTree()
+{
+  checkIfStateIsValid();
+  updateTree();
+}
+
+void BehaviorTreeInstanceGraphModel::updateTree()
+{
+  if (!flags().testFlag(UndoRedo) || !_tree_sync_enabled || !_valid_tree_state)
+  {
+    return;
+  }
+  const auto* top = neighbours(_rootID, PortType::Out);
+  if (top == nullptr || top->empty())
+  {
+    return;
+  }
+  if (updateTreeFromNode(_loaded_tree, *top->begin()))
+  {
+    emit treeUpdated(_loaded_tree);
+  }
+}
+
+bool BehaviorTreeInstanceGraphModel::updateTreeFromNode(const TreeID& treeId, NodeId nodeId)
+{
+  const auto tree = _instances->findTree(treeId, false);
+  if (!tree)
+  {
+    return false;
+  }
+  // A tree fresh from a file may not have its hash computed yet; compare contents, not a stale value.
+  tree->updateHash();
+  const std::uint64_t previous = tree->hash;
+  std::vector<vantu::NodeInstance::Ptr> nodes;
+  if (!getNodeChildren(nodeId, nodes))
+  {
+    return false;
+  }
+  tree->nodes = std::move(nodes);
+  tree->updateHash();
+  return tree->hash != previous;
+}
+
+bool BehaviorTreeInstanceGraphModel::getNodeChildren(NodeId start, std::vector<vantu::NodeInstance::Ptr>& nodes) const
+{
+  return copySubtree(start, getNodeInfo(start), start, nodes) != nullptr;
+}
+
+vantu::NodeInstance::Ptr BehaviorTreeInstanceGraphModel::copySubtree(NodeId nodeId, const NodeInfo* info, NodeId start,
+                                                                     std::vector<vantu::NodeInstance::Ptr>& nodes) const
+{
+  if (info == nullptr || !isConnectionsValid(nodeId, *info, start))
+  {
+    return nullptr;
+  }
+  auto copy = childlessCopy(*info->instance);
+  nodes.push_back(copy);
+  for (const auto& [childId, childInfo] : orderedChildren(nodeId, info, true))
+  {
+    auto child = copySubtree(childId, childInfo, start, nodes);
+    if (!child)
+    {
+      return nullptr;
+    }
+    child->parent = vantu::NodeInstance::Ref{copy->uid, copy};
+    copy->children.push_back(vantu::NodeInstance::Ref{child->uid, child});
+  }
+  return copy;
+}
+
+// ---- Validity ----
+
+void BehaviorTreeInstanceGraphModel::checkValidity()
+{
+  checkIfStateIsValid();
+  checkPortTypeMismatches();
+}
+
+bool BehaviorTreeInstanceGraphModel::computeValidity() const
+{
+  return std::all_of(_nodes_info.begin(), _nodes_info.end(),
+                     [this](const auto& entry) { return isConnectionsValid(entry.first, entry.second, _rootID); });
+}
+
+bool BehaviorTreeInstanceGraphModel::checkIfStateIsValid()
+{
+  const bool verdict = computeValidity();
+  if (verdict != _valid_tree_state)
+  {
+    emit treeValidityChanged(verdict);
+  }
+  _valid_tree_state = verdict;
+  return verdict;
+}
+
+bool BehaviorTreeInstanceGraphModel::isConnectionsValid(NodeId nodeId, const NodeInfo& info, NodeId rootID) const
+{
+  if (nodeId != rootID && neighbours(nodeId, PortType::In) == nullptr)
+  {
+    return false;
+  }
+  if (info.model() != nullptr && isLeafType(info.model()->type))
+  {
+    return true;
+  }
+  return neighbours(nodeId, PortType::Out) != nullptr;
+}
+
+void BehaviorTreeInstanceGraphModel::checkPortTypeMismatches()
+{
+  const auto portCount = [](const NodeInfo& info) {
+    return info.model() ? std::min(info.model()->ports.size(), info.instance->port_values.size()) : std::size_t{0};
+  };
+  std::unordered_map<std::string, PortModelsById> groups;
+  for (const auto& [id, info] : _nodes_info)
+  {
+    const std::size_t count = portCount(info);
+    for (std::size_t i = 0; i < count; ++i)
+    {
+      const std::string& value = info.instance->port_values[i];
+      if (!value.empty() && value.front() == '{' && value.back() == '}')
+      {
+        groups[value].emplace(PortId{id, i}, info.model()->ports[i]);
+      }
+    }
+  }
+  PortErrorsById errors;
+  for (const auto& [text, group] : groups)
+  {
+    if (group.size() > 1)
+    {
+      errors.merge(ArePortConnectionsValid(group));
+    }
+  }
+  for (const auto& [id, info] : _nodes_info)
+  {
+    if (info.widget == nullptr)
+    {
+      continue;
+    }
+    const std::size_t count = portCount(info);
+    for (std::size_t i = 0; i < count; ++i)
+    {
+      const auto error = errors.find(PortId{id, i});
+      info.widget->setPortTypeMismatchError(i, error == errors.end() ? QString() : error->second);
+    }
+  }
+}
+
+// ---- Arrangement ----
+
+vantu::ShapedNode BehaviorTreeInstanceGraphModel::getShapedNode(NodeId nodeId) const
+{
+  const NodeInfo* info = getNodeInfo(nodeId);
+  if (info == nullptr)
+  {
+    return vantu::ShapedNode{0, QSizeF(-1, -1), QPointF(0, 0), {}};
+  }
+  vantu::ShapedNode shaped{nodeId, QSizeF(info->geometry_data.size), info->geometry_data.pos, {}};
+  for (const auto& [child, position] : getOrderedChildrenNodes(nodeId, false))
+  {
+    shaped.childrenId.push_back(child);
+  }
+  return shaped;
+}
+
+void BehaviorTreeInstanceGraphModel::autoArrangeNodes(NodeId rootID)
+{
+  std::unordered_map<unsigned int, vantu::ShapedNode> map;
+  std::vector<NodeId> order;
+  std::vector<NodeId> stack{rootID};
+  while (!stack.empty())
+  {
+    const NodeId id = stack.back();
+    stack.pop_back();
+    if (map.contains(id))
+    {
+      continue;
+    }
+    auto shaped = getShapedNode(id);
+    for (auto it = shaped.childrenId.rbegin(); it != shaped.childrenId.rend(); ++it)
+    {
+      stack.push_back(*it);
+    }
+    map.emplace(id, std::move(shaped));
+    order.push_back(id);
+  }
+  vantu::AutomaticNodeReorder(map, rootID, _portLayout, rootID != _rootID);
+
+  BtGraphics::BtSceneBatchGuard batch(_scene);
+  for (const NodeId id : order)
+  {
+    setNodePosition(id, map.at(id).pos);
+  }
+}
