@@ -1,13 +1,19 @@
-# Entry points: `make test` (sanitizer build, every test) and `make bench` (Release benchmarks).
+# Entry points: `make run` (Release build, starts the program), `make test` (sanitizer build, every
+# test) and `make bench` (Release benchmarks).
 JOBS ?= $(shell nproc)
 ASAN_DIR := build/asan
 RELEASE_DIR := build/release
 CMAKE_COMMON := -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 
-.PHONY: deps test bench clean
+.PHONY: deps run test bench clean
 
 deps:
 	@./scripts/install-deps.sh
+
+run: deps
+	cmake -S . -B $(RELEASE_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DVANTU_BUILD_TESTS=OFF
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target vantu2
+	$(RELEASE_DIR)/bin/vantu2
 
 test: deps
 	cmake -S . -B $(ASAN_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DVANTU_SANITIZE=ON -DVANTU_BUILD_TESTS=ON

@@ -1,0 +1,119 @@
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QIcon>
+#include <QPixmap>
+#include <QScreen>
+#include <QSettings>
+#include <QSplashScreen>
+#include <QThread>
+#include <QTimer>
+
+#include "crash_trace.h"
+#include "debug_handler.h"
+#include "mainwindow.h"
+#include "plugins_registry.h"
+#include "startup_options.h"
+
+namespace
+{
+QScreen* screenUnderPointer()
+{
+  QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+  return screen ? screen : QGuiApplication::primaryScreen();
+}
+
+void centreOn(QWidget& widget, const QScreen* screen)
+{
+  QRect frame = widget.frameGeometry();
+  frame.moveCenter(screen->availableGeometry().center());
+  widget.move(frame.topLeft());
+}
+
+// Shown until clicked, for at most 2 s; the events keep flowing meanwhile.
+void showSplash(const QScreen* screen)
+{
+  QSplashScreen splash(QPixmap(":/resources/sprout.png"));
+  centreOn(splash, screen);
+  splash.show();
+  QElapsedTimer elapsed;
+  elapsed.start();
+  while (elapsed.nsecsElapsed() < 2'000'000'000 && !splash.isHidden())
+  {
+    QCoreApplication::processEvents();
+    QThread::msleep(100);
+  }
+}
+
+void takeScreenshotLater(MainWindow& window, const QString& path, int delay)
+{
+  QTimer::singleShot(delay, [&window, path] {
+    if (window.grab().save(path))
+    {
+      qInfo() << "Screenshot saved:" << path;
+      QCoreApplication::exit(0);
+    }
+    else
+    {
+      qCritical() << "Failed to save screenshot:" << path;
+      QCoreApplication::exit(1);
+    }
+  });
+}
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+  qInstallMessageHandler(debugHandler);
+  QApplication app(argc, argv);
+  QCoreApplication::setOrganizationName("PellomarRobotics");
+  QCoreApplication::setApplicationName("Vantu2");
+  QSettings::setDefaultFormat(QSettings::IniFormat);
+  ConfigureBackwardCPP();
+
+  StartupOptions options;
+  options.process(app);
+
+  QScreen* screen = screenUnderPointer();
+  if (!options.skipSplash())
+  {
+    showSplash(screen);
+  }
+
+  qInfo() << "[STARTUP] Registering plugins...";
+  RegisterPlugins(QDir(QCoreApplication::applicationDirPath()));
+  qInfo() << "[STARTUP] Plugins registered";
+
+  qInfo() << "[STARTUP] Creating MainWindow...";
+  MainWindow window;
+  qInfo() << "[STARTUP] MainWindow created";
+
+  if (options.isSet(StartupOptions::MarionexPort) && !options.marionexPort())
+  {
+    qWarning() << "Invalid Marionex port:" << options.value(StartupOptions::MarionexPort);
+  }
+
+  if (options.isSet(StartupOptions::File))
+  {
+    const QString path = options.value(StartupOptions::File);
+    const QString mode = StartupOptions::modeForFile(path);
+    if (!mode.isEmpty())
+    {
+      window.switchMode(mode);
+    }
+  }
+
+  QApplication::setWindowIcon(QIcon(":/resources/vantu2.png"));
+  window.resize(1600, 800);
+  centreOn(window, screen);
+  window.showNormal();
+  qInfo() << "[STARTUP] Window shown, entering event loop...";
+
+  if (options.isSet(StartupOptions::Screenshot))
+  {
+    takeScreenshotLater(window, options.value(StartupOptions::Screenshot), options.screenshotDelay());
+  }
+
+  return QApplication::exec();
+}

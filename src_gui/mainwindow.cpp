@@ -1,0 +1,338 @@
+#include "mainwindow.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QMenu>
+#include <QSettings>
+#include <QSplitter>
+#include <QToolButton>
+#include <QUrl>
+
+#include "app_version.h"
+#include "data_controller.h"
+#include "editor/editor_mode.h"
+#include "monitor/monitor_mode.h"
+#include "replay/log_replay_mode.h"
+#include "ui_dialog_about_vantu.h"
+#include "ui_mainwindow.h"
+
+namespace
+{
+const char* const kDocumentationUrl = "https://brancor.pellomarrobotics.com";
+const char* const kIssueTrackerUrl = "https://pellomarrobotics.com/vantu2/issues";
+
+const char* const kCurrentModeStyle =
+    "QToolButton{  background-color:#000000;  color:#2ec27e;  border-left: 5px solid green; }\n"
+    "QToolButton:hover{  background-color: #444444; }";
+const char* const kOtherModeStyle =
+    "QToolButton{  background-color: transparent; }\n"
+    "QToolButton:hover{  background-color: #444444; }";
+const char* const kActionButtonStyle =
+    "QToolButton {  background-color: transparent; }\n"
+    "QToolButton:hover {  background-color: #444444; }\n"
+    "QToolButton:checked {  background-color:#000000;  color:#2ec27e; border-left: 5px solid green; }\n";
+
+// Checks the button while its menu is open, below the button's top-right corner.
+void popupMenuBeside(QAbstractButton* button, QMenu* menu)
+{
+  button->setChecked(true);
+  QObject::connect(menu, &QMenu::aboutToHide, button, [button] { button->setChecked(false); },
+                   Qt::SingleShotConnection);
+  menu->popup(button->mapToGlobal(button->rect().topRight()));
+}
+}  // namespace
+
+MainWindow::MainWindow(QWidget* parent)
+  : QMainWindow(parent)
+  , ui(new Ui::MainWindow)
+{
+  ui->setupUi(this);
+
+  setObjectName("mainWindow");
+  ui->fSide->setObjectName("leftPanel");
+  ui->fSideRight->setObjectName("rightPanel");
+
+  // The menu bar stays hidden; actions added to the window keep their shortcuts live.
+  ui->buttonReloadStyle->hide();
+  ui->menubar->hide();
+  addAction(ui->actionQuit);
+  addAction(ui->actionSearch);
+
+  QSettings settings;
+  restoreGeometry(settings.value("MainWindow::geometry").toByteArray());
+  restoreState(settings.value("MainWindow::windowState").toByteArray(), 0);
+
+  ui->buttonZoom->hide();
+  ui->leftSplitter->setCollapsible(0, true);
+  ui->leftSplitter->setCollapsible(2, true);
+
+  _data_controller = new DataController(this);
+  _editor_mode = new EditorMode(_data_controller, nullptr, this);
+  _monitor_mode = new MonitorMode(_data_controller, nullptr, this);
+  _replay_mode = new LogReplayMode(_data_controller, nullptr, this);
+
+  _mode_buttons = {{_editor_mode, ui->toolButtonEditMode},
+                   {_monitor_mode, ui->toolButtonMonitorMode},
+                   {_replay_mode, ui->toolButtonLogMode}};
+  for (const auto& [mode, button] : _mode_buttons)
+  {
+    connect(button, &QToolButton::clicked, this, [this, mode]() {
+      onModeSelected(mode, false);
+      // A refused switch stores the mode that stays.
+      QSettings().setValue("APP::Mode", _current_mode->name());
+    });
+  }
+
+  initConnections();
+  _data_controller->init();
+  onSettingsUpdated();
+
+  addMode(_editor_mode);
+  _default_mode = _editor_mode;
+  onModeSelected(_editor_mode, false);
+  addMode(_monitor_mode);
+  addMode(_replay_mode);
+
+  updateWindowTitle();
+}
+
+MainWindow::~MainWindow()
+{
+  // Modes go before the controllers they unregister from; Qt's child order would be the reverse.
+  delete _replay_mode;
+  delete _monitor_mode;
+  delete _editor_mode;
+  delete _data_controller;
+  _mode_buttons.clear();
+  _current_buttons.clear();
+  delete ui;
+}
+
+void MainWindow::initConnections()
+{
+  connect(ui->actionAboutBT, &QAction::triggered, this, [] { QDesktopServices::openUrl(QUrl(kDocumentationUrl)); });
+  connect(ui->actionReportIssue, &QAction::triggered, this,
+          [] { QDesktopServices::openUrl(QUrl(kIssueTrackerUrl)); });
+  connect(ui->actionAboutVantu, &QAction::triggered, this, &MainWindow::onAboutVantu);
+  addAction(ui->actionKeyboardShortcuts);
+  connect(ui->buttonCompact, &QToolButton::clicked, this,
+          [](bool checked) { QSettings().setValue("Settings::ports_show", !checked); });
+  connect(ui->toolButtonHelp, &QToolButton::clicked, this,
+          [this] { popupMenuBeside(ui->toolButtonHelp, ui->menuHelp); });
+  connect(_data_controller, &DataController::formatChangeRequested, this, &MainWindow::onFormatChangeRequested);
+}
+
+void MainWindow::switchMode(const QString& name)
+{
+  for (const auto& [mode, button] : _mode_buttons)
+  {
+    if (mode->name() == name && mode != _current_mode)
+    {
+      onModeSelected(mode, true);
+      return;
+    }
+  }
+}
+
+QString MainWindow::currentModeName() const
+{
+  return _current_mode ? _current_mode->name() : QString();
+}
+
+void MainWindow::addMode(ModeAbstract* mode)
+{
+  ui->stackedWidgetSide->addWidget(mode->leftPanel());
+  if (QWidget* right = mode->rightPanel())
+  {
+    ui->stackedWidgetRight->addWidget(right);
+  }
+  if (QWidget* welcome = mode->welcomeWidget())
+  {
+    ui->welcomeStack->addWidget(welcome);
+  }
+  if (QWidget* footer = mode->footerWidget())
+  {
+    ui->stackedWidgetFooter->addWidget(footer);
+  }
+  mode->init();
+  if (QSettings().value("APP::Mode").toString() == mode->name())
+  {
+    onModeSelected(mode, false);
+  }
+}
+
+bool MainWindow::canSwitchMode(bool force)
+{
+  if (!_current_mode)
+  {
+    return true;
+  }
+  if (!_current_mode->canExit(!force))
+  {
+    return false;
+  }
+  _current_mode->prepareToHide();
+  for (QAction* action : _current_mode->shortcutActions())
+  {
+    removeAction(action);
+  }
+  qDeleteAll(_current_buttons);
+  _current_buttons.clear();
+  return true;
+}
+
+void MainWindow::restyleModeButtons()
+{
+  for (const auto& [mode, button] : _mode_buttons)
+  {
+    const bool current = mode == _current_mode;
+    button->setIconSize(current ? QSize(34, 34) : QSize(28, 28));
+    button->setStyleSheet(current ? kCurrentModeStyle : kOtherModeStyle);
+  }
+}
+
+void MainWindow::onModeSelected(ModeAbstract* mode, bool force)
+{
+  if (mode == _current_mode || !canSwitchMode(force))
+  {
+    return;
+  }
+  _current_mode = mode;
+  _current_buttons.clear();
+  restyleModeButtons();
+  ui->fSideRight->hide();
+
+  addActions(mode->shortcutActions());
+  for (const ButtonAction& action : mode->buttonActions())
+  {
+    _current_buttons.append(addModeButton(action));
+  }
+
+  if (QWidget* welcome = mode->welcomeWidget())
+  {
+    ui->welcomeStack->setCurrentWidget(welcome);
+  }
+  if (QWidget* footer = mode->footerWidget())
+  {
+    ui->stackedWidgetFooter->setCurrentWidget(footer);
+    ui->stackedWidgetFooter->show();
+  }
+  else
+  {
+    ui->stackedWidgetFooter->hide();
+  }
+  if (QWidget* right = mode->rightPanel())
+  {
+    ui->stackedWidgetRight->setCurrentWidget(right);
+  }
+  ui->stackedWidgetSide->setCurrentWidget(mode->leftPanel());
+  mode->prepareToShow();
+}
+
+QAbstractButton* MainWindow::addModeButton(const ButtonAction& action)
+{
+  auto* button = new QToolButton(ui->leftButtonsWidget);
+  button->setObjectName(action.Action->text());
+  button->setToolTip(action.Action->toolTip());
+  button->setFixedSize(60, 40);
+  button->setIcon(QIcon(action.IconPath));
+  button->setIconSize(QSize(32, 32));
+  button->setProperty("darkIconPath", action.IconPath);
+  button->setProperty("lightIconPath", action.IconPathLight);
+  button->setStyleSheet(kActionButtonStyle);
+  // A button of a disabled action is hidden from the start, not only once it changes.
+  button->setVisible(action.Action->isEnabled());
+  connect(action.Action, &QAction::enabledChanged, button, &QWidget::setVisible);
+
+  if (QMenu* menu = action.Action->menu())
+  {
+    button->setCheckable(true);
+    connect(button, &QToolButton::clicked, button, [button, menu] { popupMenuBeside(button, menu); });
+  }
+  else
+  {
+    connect(button, &QToolButton::clicked, action.Action, &QAction::trigger);
+  }
+
+  const int spacerIndex = ui->leftButtonsLayout->indexOf(ui->leftButtonsSpacer);
+  ui->leftButtonsLayout->insertWidget(action.Position == ButtonAction::Top ? spacerIndex : spacerIndex + 1, button);
+  return button;
+}
+
+void MainWindow::onFormatChangeRequested(BT::BTFormat format)
+{
+  if (format == _data_controller->format())
+  {
+    return;
+  }
+  if (_current_mode && !_current_mode->canExit(true))
+  {
+    format = _data_controller->format();
+  }
+  else
+  {
+    _data_controller->setFormat(format);
+  }
+  QSettings().setValue("Vantu::format", static_cast<int>(format));
+  updateWindowTitle();
+}
+
+void MainWindow::onSettingsUpdated()
+{
+  ui->buttonCompact->setChecked(!QSettings().value("Settings::ports_show", true).toBool());
+  onFormatChangeRequested(DataController::storedFormat());
+}
+
+void MainWindow::updateWindowTitle()
+{
+  QString title = "Vantu2";
+  if (_data_controller->format() == BT::BRNCR_3)
+  {
+    title += " (V3 Compatibility)";
+  }
+  setWindowTitle(title);
+}
+
+void MainWindow::onAboutVantu()
+{
+  QDialog dialog;
+  Ui::DialogAboutVantu about;
+  about.setupUi(&dialog);
+  about.labelVersion->setText(QString("version ") + vantu::kAppVersion);
+  dialog.exec();
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+  QMainWindow::showEvent(event);
+  QSettings settings;
+  const int first = settings.value("MainWindow::splitterSize::0", 300).toInt();
+  if (first != 0)
+  {
+    ui->leftSplitter->setSizes({first, settings.value("MainWindow::splitterSize::1", 900).toInt(),
+                                settings.value("MainWindow::splitterSize::2", 300).toInt()});
+  }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+  if (!canSwitchMode(false))
+  {
+    event->ignore();
+    return;
+  }
+  QSettings settings;
+  settings.setValue("MainWindow::geometry", saveGeometry());
+  settings.setValue("MainWindow::windowState", saveState(0));
+  const QList<int> sizes = ui->leftSplitter->sizes();
+  settings.setValue("MainWindow::splitterSize::0", sizes.value(0));
+  settings.setValue("MainWindow::splitterSize::1", sizes.value(1));
+  // A collapsed or hidden right panel keeps the size it had when last shown.
+  if (sizes.value(2) > 0)
+  {
+    settings.setValue("MainWindow::splitterSize::2", sizes.value(2));
+  }
+  QMainWindow::closeEvent(event);
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QList>
+#include <QMainWindow>
+#include <QString>
+
+#include <map>
+
+#include <vantu2/bt_format.h>
+
+#include "mode_abstract.h"
+
+class DataController;
+class EditorMode;
+class LogReplayMode;
+class MonitorMode;
+class QAbstractButton;
+class QToolButton;
+
+namespace Ui
+{
+class MainWindow;
+}
+
+// The program's one top-level window: a side bar of mode buttons and tools, the current mode's
+// panels around the central area, and a footer row. It owns the controllers and the modes.
+class MainWindow : public QMainWindow
+{
+  Q_OBJECT
+
+public:
+  explicit MainWindow(QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  DataController& dataController() { return *_data_controller; }
+
+  // Selects the mode of that name without asking the user; the current or an unknown name
+  // changes nothing.
+  void switchMode(const QString& name);
+  // Empty while no mode is current.
+  QString currentModeName() const;
+
+  void addMode(ModeAbstract* mode);
+  QAbstractButton* addModeButton(const ButtonAction& action);
+  // Asks the current mode whether it may be left and, if so, takes its actions and buttons away.
+  bool canSwitchMode(bool force);
+
+public slots:
+  void onModeSelected(ModeAbstract* mode, bool force = false);
+  void onFormatChangeRequested(BT::BTFormat format);
+  void onSettingsUpdated();
+  void onAboutVantu();
+
+protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+private:
+  void initConnections();
+  void updateWindowTitle();
+  void restyleModeButtons();
+
+  Ui::MainWindow* ui;
+  DataController* _data_controller;
+  ModeAbstract* _current_mode = nullptr;
+  QList<QAbstractButton*> _current_buttons;
+  ModeAbstract* _default_mode = nullptr;
+  std::map<ModeAbstract*, QToolButton*> _mode_buttons;
+  EditorMode* _editor_mode;
+  MonitorMode* _monitor_mode;
+  LogReplayMode* _replay_mode;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QObject>
+
+#include "mode_abstract.h"
+
+class QWidget;
+
+// The log replay: plays recorded node statuses back on the canvases.
+class LogReplayMode : public QObject, public ModeAbstract
+{
+  Q_OBJECT
+
+public:
+  LogReplayMode(DataController* dataController, ViewController* viewController, QObject* parent);
+
+  QString name() const override;
+  QString iconPath() const override;
+  // The replay never holds the user back.
+  bool canExit(bool ask_confirmation) override;
+  QWidget* leftPanel() override;
+  QWidget* welcomeWidget() override;
+  void prepareToHide() override;
+  void prepareToShow() override;
+  void onConfigRequested(TreeID treeId, BtGraphics::NodeId nodeId, vantu::NodeInstance::Ptr instance,
+                         BtGraphics::ClickedArea area, int index) override;
+
+private:
+  // Both pages are placed, and then owned, by the main window's widget tree.
+  QWidget* _left_panel;
+  QWidget* _welcome_widget;
+};

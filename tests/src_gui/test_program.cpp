@@ -1,0 +1,143 @@
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace
+{
+// Runs the real program offscreen with settings, data and cache folders of its own.
+class ProgramTest : public ::testing::Test
+{
+protected:
+  struct Run
+  {
+    int exitCode = -1;
+    QString out;
+    QString err;
+  };
+
+  Run run(const QStringList& arguments)
+  {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    env.insert("XDG_DATA_HOME", home.filePath("data"));
+    env.insert("XDG_CACHE_HOME", home.filePath("cache"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(env);
+    process.start(VANTU2_PROGRAM, arguments);
+    EXPECT_TRUE(process.waitForFinished(60000)) << "the program did not end";
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+  }
+
+  QString logFile() const
+  {
+    QFile file(home.filePath("data/PellomarRobotics/Vantu2/vantu2.log"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+  }
+
+  QTemporaryDir home;
+};
+
+TEST_F(ProgramTest, HelpListsEveryOption)
+{
+  const Run result = run({"--help"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_TRUE(result.out.contains("Vantu 2. The Brancor IDE"));
+  const char* expected[] = {
+      "-f, --file <path>",
+      "Open file in Editor mode",
+      "--screenshot <output_path>",
+      "Capture screenshot and exit",
+      "--delay <milliseconds>",
+      "Delay in ms before screenshot (default: 1500)",
+      "--nosplash",
+      "Don't show the splash screen",
+      "--marionex-port <port>",
+      "Start Marionex WebSocket server on specified port",
+      "--record <output_file>",
+      "Record UI events to a JSON file for",
+  };
+  qsizetype last = -1;
+  for (const char* text : expected)
+  {
+    const qsizetype at = result.out.indexOf(text);
+    EXPECT_GT(at, last) << text << " missing or out of order in:\n" << result.out.toStdString();
+    last = std::max(last, at);
+  }
+}
+
+TEST_F(ProgramTest, ScreenshotSavesTheWholeWindowAndLogsTheStartInOrder)
+{
+  const QString image = home.filePath("shot.png");
+  const Run result = run({"--nosplash", "--screenshot", image, "--delay", "100"});
+  EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+  EXPECT_EQ(QImage(image).size(), QSize(1600, 800));
+
+  const QString log = logFile();
+  const char* lines[] = {
+      "[STARTUP] Registering plugins...",
+      "[STARTUP] Plugins registered",
+      "[STARTUP] Creating MainWindow...",
+      "[STARTUP] MainWindow created",
+      "[STARTUP] Window shown, entering event loop...",
+      "Screenshot saved: \"",
+  };
+  qsizetype last = -1;
+  for (const char* line : lines)
+  {
+    const qsizetype at = log.indexOf(line);
+    EXPECT_GT(at, last) << line << " missing or out of order in:\n" << log.toStdString();
+    last = std::max(last, at);
+  }
+  EXPECT_TRUE(log.contains("Info: ")) << log.toStdString();
+}
+
+TEST_F(ProgramTest, UnwritableScreenshotPathEndsWithStatusOne)
+{
+  const QString image = home.filePath("missing/dir/shot.png");
+  const Run result = run({"--nosplash", "--screenshot", image, "--delay", "0"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_TRUE(logFile().contains("Critical: ")) << logFile().toStdString();
+  EXPECT_TRUE(logFile().contains("Failed to save screenshot: \"" + image + "\"")) << logFile().toStdString();
+}
+
+TEST_F(ProgramTest, NegativeDelayStillTakesTheScreenshot)
+{
+  const QString image = home.filePath("shot.png");
+  const Run result = run({"--nosplash", "--screenshot", image, "--delay", "-20"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_TRUE(QFile::exists(image));
+}
+
+TEST_F(ProgramTest, InvalidMarionexPortsAreRefusedWithTheirValue)
+{
+  const std::pair<const char*, bool> cases[] = {{"0", true}, {"65536", true}, {"http", true}, {"65535", false}};
+  for (const auto& [port, refused] : cases)
+  {
+    QFile::remove(home.filePath("data/PellomarRobotics/Vantu2/vantu2.log"));
+    const Run result = run({"--nosplash", "--screenshot", home.filePath("s.png"), "--delay", "0", "--marionex-port", port});
+    EXPECT_EQ(result.exitCode, 0) << port;
+    const QStringList lines = logFile().split('\n');
+    const bool logged = std::any_of(lines.begin(), lines.end(), [port](const QString& line) {
+      return line.startsWith("Warning: ") && line.endsWith(QString(" - Invalid Marionex port: \"%1\"").arg(port));
+    });
+    EXPECT_EQ(logged, refused) << port << "\n" << logFile().toStdString();
+  }
+}
+
+TEST_F(ProgramTest, UnknownOptionIsRefusedByTheParser)
+{
+  const Run result = run({"--nosplash", "--colour"});
+  EXPECT_NE(result.exitCode, 0);
+  EXPECT_TRUE(result.err.contains("colour")) << result.err.toStdString();
+}
+}  // namespace
