@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <optional>
 
 #include "startup_options.h"
@@ -19,6 +20,11 @@ struct PortCase
   const char* value;
   std::optional<quint16> port;
 };
+
+void PrintTo(const PortCase& value, std::ostream* out)
+{
+  *out << '"' << value.value << '"';
+}
 
 class MarionexPortTest : public ::testing::TestWithParam<PortCase>
 {
