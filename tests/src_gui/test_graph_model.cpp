@@ -2,6 +2,8 @@
 #include "data_controller.h"
 #include "flags_lock_helper.h"
 #include "view_controller.h"
+#include "widgets/node_widget.h"
+#include "widgets/port_edit.h"
 
 #include <bt_graphics/bt_graphics_scene.h>
 #include <bt_graphics/bt_node_item.h>
@@ -456,6 +458,59 @@ TEST_F(GraphModelTest, NodeLookupsByUid)
   const auto missing = model->nodeIdWithUID(vantu::NoUID - 1);
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error(), "Node with the uid not found.");
+}
+
+TEST_F(GraphModelTest, PortsSharingAnEntryWithClashingTypesAreMarkedUntilTheClashEnds)
+{
+  const auto portModel = [](const std::string& name, BT::NodeType type, BT::PortDirection direction,
+                            const std::string& portType) {
+    auto model = std::make_shared<vantu::NodeModel>();
+    model->name = name;
+    model->type = type;
+    model->ports.push_back(vantu::PortModel{"value", direction, "", portType, ""});
+    return model;
+  };
+  GraphModel model(&_data.instance(), &_views);
+  model.setScene(&_scene);
+  vantu::NodeInstance writer(portModel("WriteInt", BT::NodeType::ACTION, BT::PortDirection::OUTPUT, "int"));
+  vantu::NodeInstance reader(portModel("ReadBool", BT::NodeType::CONDITION, BT::PortDirection::INPUT, "bool"));
+  writer.port_values = {"{x}"};
+  reader.port_values = {"{x}"};
+  model.addNode(writer);
+  const NodeId readerId = model.addNode(reader);
+  // Same name, other text: not the same entry.
+  vantu::NodeInstance spaced = reader;
+  spaced.port_values = {"{x} "};
+  const NodeId spacedId = model.addNode(spaced);
+
+  const auto editorError = [&](NodeId id) {
+    const auto editors = model.getNodeInfo(id)->widget->findChildren<PortEdit*>();
+    return editors.size() == 1 ? editors.front()->errorsAsToolTipText() : QString("no editor");
+  };
+  model.checkPortTypeMismatches();
+  EXPECT_TRUE(editorError(readerId).contains("Type mismatch")) << editorError(readerId).toStdString();
+  EXPECT_FALSE(editorError(spacedId).contains("Type mismatch"));
+
+  model.getNodeInfo(readerId)->instance->port_values = {"{y}"};
+  model.checkPortTypeMismatches();
+  EXPECT_FALSE(editorError(readerId).contains("Type mismatch"));
+}
+
+TEST_F(GraphModelTest, AnEditInANodeWidgetIsWrittenBackOnTheNextTurn)
+{
+  const auto model = load("Mixed");
+  const NodeId a = idOf(*model, "a");
+  auto* info = model->getNodeInfo(a);
+  info->instance->instance_name = "renamed";
+  QSignalSpy updated(model.get(), &GraphModel::treeUpdated);
+  QSignalSpy nodeUpdated(model.get(), &GraphModel::nodeUpdated);
+  emit info->widget->changed();
+  EXPECT_EQ(updated.count(), 0);
+  ASSERT_TRUE(updated.wait(1000));
+  EXPECT_TRUE(storedHasNode(*storedTree("Mixed"), "renamed"));
+  EXPECT_FALSE(storedHasNode(*storedTree("Mixed"), "a"));
+  EXPECT_TRUE(std::any_of(nodeUpdated.begin(), nodeUpdated.end(),
+                          [&](const QList<QVariant>& args) { return args.at(0).toUInt() == a; }));
 }
 
 }  // namespace
