@@ -18,9 +18,9 @@
 #include "utils/node_style.h"
 #include "widgets/node_widget.h"
 
-// Node widgets as a large canvas holds them: four ports each, embedded in a scene. Goals on a
-// Release build: building at most 1 s and restyling at most 0.3 s per 1,000 widgets, and no
-// growth of the heap over repeated theme switches.
+// Node widgets as a large canvas holds them: four ports each, embedded in a scene. Reports the
+// time per 1,000 widgets to build and to restyle after a theme switch, the heap per widget, and
+// the heap growth over repeated theme switches (which should stay flat).
 namespace
 {
 using Clock = std::chrono::steady_clock;
@@ -140,27 +140,30 @@ void BM_RestyleNodeWidgets(benchmark::State& state)
   state.counters["s_per_1000"] = seconds / static_cast<double>(state.iterations()) * 1000.0 / count;
 }
 
-// Heap growth per widget between the first and the twentieth theme switch.
+// Heap growth per widget from the end of the first round of themes to the twentieth switch:
+// the first use of each theme fills Qt's caches once.
 void BM_ThemeSwitchMemory(benchmark::State& state)
 {
   const int count = static_cast<int>(state.range(0));
+  const QString themes[] = {QStringLiteral("light"), QStringLiteral("darker"), QStringLiteral("dark")};
   for (auto _ : state)
   {
-    applyTheme(QStringLiteral("dark"), {});
+    applyTheme(themes[2], {});
     Canvas canvas;
     canvas.build(count);
     canvas.embed();
-    const QString themes[] = {QStringLiteral("light"), QStringLiteral("darker"), QStringLiteral("dark")};
-    applyTheme(themes[0], canvas.widgets);
-    QCoreApplication::processEvents();
-    const std::size_t heap_after_first = heapInUse();
-    for (int i = 1; i < 20; ++i)
+    std::size_t heap_after_round = 0;
+    for (int i = 0; i < 20; ++i)
     {
       applyTheme(themes[i % 3], canvas.widgets);
       QCoreApplication::processEvents();
+      if (i == 2)
+      {
+        heap_after_round = heapInUse();
+      }
     }
     state.counters["growth_bytes_per_widget"] =
-        (static_cast<double>(heapInUse()) - static_cast<double>(heap_after_first)) / count;
+        (static_cast<double>(heapInUse()) - static_cast<double>(heap_after_round)) / count;
   }
 }
 

@@ -994,9 +994,17 @@ void NodeWidget::onLineEditTextSet(const QString& text, PortEdit* lineEdit, bool
   }
 
   lineEdit->setToolTip(lineEdit->property("help").toString());
+  // The style rules read only these properties: unchanged ones need no re-polish, which keeps a
+  // theme switch over thousands of editors from polishing each one twice.
+  const bool marks_changed = lineEdit->property("hasInvalidValue").toBool() != error.has_value() ||
+                             lineEdit->property("isBlackboard").toBool() != is_blackboard ||
+                             !lineEdit->property("isBlackboard").isValid();
   lineEdit->setProperty("hasInvalidValue", error.has_value());
   lineEdit->setProperty("isBlackboard", is_blackboard);
-  lineEdit->refreshStyle();
+  if (marks_changed)
+  {
+    lineEdit->refreshStyle();
+  }
   if (error)
   {
     lineEdit->setError(PortError::VALUE_VALIDATION, *error);
