@@ -17,6 +17,7 @@
 #include "replay/log_replay_mode.h"
 #include "ui_dialog_about_vantu.h"
 #include "ui_mainwindow.h"
+#include "view_controller.h"
 
 namespace
 {
@@ -69,9 +70,10 @@ MainWindow::MainWindow(QWidget* parent)
   ui->leftSplitter->setCollapsible(2, true);
 
   _data_controller = new DataController(this);
-  _editor_mode = new EditorMode(_data_controller, nullptr, this);
-  _monitor_mode = new MonitorMode(_data_controller, nullptr, this);
-  _replay_mode = new LogReplayMode(_data_controller, nullptr, this);
+  _view_controller = new ViewController(_data_controller, this);
+  _editor_mode = new EditorMode(_data_controller, _view_controller, this);
+  _monitor_mode = new MonitorMode(_data_controller, _view_controller, this);
+  _replay_mode = new LogReplayMode(_data_controller, _view_controller, this);
 
   _mode_buttons = {{_editor_mode, ui->toolButtonEditMode},
                    {_monitor_mode, ui->toolButtonMonitorMode},
@@ -104,6 +106,7 @@ MainWindow::~MainWindow()
   delete _replay_mode;
   delete _monitor_mode;
   delete _editor_mode;
+  delete _view_controller;
   delete _data_controller;
   _mode_buttons.clear();
   _current_buttons.clear();
@@ -209,6 +212,7 @@ void MainWindow::onModeSelected(ModeAbstract* mode, bool force)
   {
     _current_buttons.append(addModeButton(action));
   }
+  _view_controller->setModeFlags(mode->flags());
 
   if (QWidget* welcome = mode->welcomeWidget())
   {

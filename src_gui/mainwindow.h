@@ -16,6 +16,7 @@ class LogReplayMode;
 class MonitorMode;
 class QAbstractButton;
 class QToolButton;
+class ViewController;
 
 namespace Ui
 {
@@ -33,6 +34,7 @@ public:
   ~MainWindow() override;
 
   DataController& dataController() { return *_data_controller; }
+  ViewController& viewController() { return *_view_controller; }
 
   // Selects the mode of that name without asking the user; the current or an unknown name
   // changes nothing.
@@ -61,6 +63,7 @@ private:
   void restyleModeButtons();
 
   Ui::MainWindow* ui;
+  ViewController* _view_controller;
   DataController* _data_controller;
   ModeAbstract* _current_mode = nullptr;
   QList<QAbstractButton*> _current_buttons;

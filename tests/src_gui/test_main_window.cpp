@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QTimer>
 #include <QCloseEvent>
@@ -21,6 +22,7 @@
 #include "mainwindow.h"
 #include "monitor/monitor_mode.h"
 #include "replay/log_replay_mode.h"
+#include "view_controller.h"
 
 namespace
 {
@@ -120,6 +122,27 @@ TEST_F(MainWindowTest, StoredModeIsSelectedWhenAddedAfterTheEditor)
   EXPECT_EQ(window.currentModeName(), "Log Replay");
   // The editor was shown first, so its models were loaded before the replay took over.
   EXPECT_FALSE(window.dataController().modelLibrary()->empty());
+}
+
+TEST_F(MainWindowTest, EachModeCarriesItsNameIconAndFlagsToTheCanvases)
+{
+  MainWindow window;
+  struct Case
+  {
+    const char* name;
+    const char* icon;
+    unsigned flags;
+  };
+  const Case cases[] = {{"Monitor", ":/resources/icons_svg/monitor-mode.svg", 0x0F},
+                        {"Log Replay", ":/resources/icons_svg/log-green.svg", 0x0F},
+                        {"Editor", ":/resources/icons_svg/edit-mode.svg", 0x1F0}};
+  for (const Case& expected : cases)
+  {
+    window.switchMode(expected.name);
+    ASSERT_EQ(window.currentModeName(), expected.name);
+    EXPECT_EQ(window.viewController().modeFlags().toInt(), static_cast<int>(expected.flags)) << expected.name;
+    EXPECT_TRUE(QFile::exists(expected.icon)) << expected.icon;
+  }
 }
 
 TEST_F(MainWindowTest, SwitchModeByNameIsForcedAndNeverStoresTheMode)
@@ -299,13 +322,17 @@ TEST_F(MainWindowTest, ModesAreDestroyedBeforeTheControllers)
       {
         name = "data";
       }
+      else if (qobject_cast<ViewController*>(object))
+      {
+        name = "view";
+      }
       if (!name.isEmpty())
       {
         QObject::connect(object, &QObject::destroyed, [&order, name] { order.append(name); });
       }
     }
   }
-  EXPECT_EQ(order, (QStringList{"mode", "mode", "mode", "data"}));
+  EXPECT_EQ(order, (QStringList{"mode", "mode", "mode", "view", "data"}));
 }
 }  // namespace
 
