@@ -1,26 +1,66 @@
 #include "editor/editor_mode.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFontMetrics>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QPushButton>
+#include <QSettings>
 #include <QWidget>
 
 #include "data_controller.h"
+#include "editor/editor_project_data.h"
+#include "editor/widgets/project_widget.h"
+#include "ui_editor_panel_widget.h"
+#include "ui_editor_welcome.h"
+#include "utils/message_box.h"
+
+namespace
+{
+const char* const kPrevLoadedProject = "Editor::prevLoadedProject";
+
+QString translatedInMainWindow(const char* text)
+{
+  return QCoreApplication::translate("MainWindow", text);
+}
+}  // namespace
 
 EditorMode::EditorMode(DataController* dataController, ViewController* viewController, QObject* parent)
   : QObject(parent)
   , ModeAbstract(dataController, viewController)
+  , _data_project(new EditorProjectData(dataController))
   , _panel_widget(new QWidget)
+  , ui_panel(new Ui::EditorPanelWidget)
   , _welcome_widget(new QWidget)
-  , _reorder_action(new QAction(tr("Reorder"), this))
+  , ui_welcome(new Ui::EditorWelcome)
 {
+  _data_project->_project_hash = _data_project->getProjectHash(true);
+
+  _project_widget = new ProjectWidget(_panel_widget);
+  ui_panel->setupUi(_panel_widget);
+  ui_panel->fInstances->layout()->addWidget(_project_widget);
+
   _panel_widget->setObjectName("editorPanel");
   _welcome_widget->setObjectName("editorWelcome");
+  _project_widget->setObjectName("projectWidget");
+
   _flags |= CopyPaste | UndoRedo | DropNode | ContextMenuNode | ModifyTreeId;
 
-  _reorder_action->setObjectName("actionReorder");
-  _reorder_action->setToolTip(tr("Auto-arrange the nodes (Ctrl+A)"));
+  createWelcomePage();
+  initActions();
+  initConnections();
 }
 
-EditorMode::~EditorMode() = default;
+EditorMode::~EditorMode()
+{
+  delete _data_project;
+  delete ui_panel;
+  delete ui_welcome;
+}
 
 QString EditorMode::name() const
 {
@@ -32,9 +72,9 @@ QString EditorMode::iconPath() const
   return ":/resources/icons_svg/edit-mode.svg";
 }
 
-bool EditorMode::canExit(bool)
+bool EditorMode::canExit(bool ask_confirmation)
 {
-  return true;
+  return !ask_confirmation || canClearProject();
 }
 
 QWidget* EditorMode::leftPanel()
@@ -56,6 +96,7 @@ void EditorMode::prepareToShow()
 
 void EditorMode::prepareToHide()
 {
+  clearProject(true, false);
   _reorder_action->setEnabled(false);
 }
 
@@ -65,6 +106,136 @@ QList<ButtonAction> EditorMode::buttonActions()
                        ":/resources/icons_svg/magic-wand.svg", _reorder_action, false)};
 }
 
+QList<QAction*> EditorMode::shortcutActions()
+{
+  return {_recent_files->menuAction(), _save_current_file_action};
+}
+
 void EditorMode::onConfigRequested(TreeID, BtGraphics::NodeId, vantu::NodeInstance::Ptr, BtGraphics::ClickedArea, int)
 {
+}
+
+bool EditorMode::canClearProject()
+{
+  if (!_data_project->isAnyChanged() || IsHeadlessMode())
+  {
+    return true;
+  }
+  return ShowWarning(_panel_widget, tr("Unsaved changes!"),
+                     tr("If you continue, any modification will be lost.\nDo you want to save changes?"),
+                     QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Cancel) == QMessageBox::Discard;
+}
+
+void EditorMode::clearProject(bool close, bool modelClearPrompt)
+{
+  ui_panel->buttonClose->setToolTip(tr("Clear Project"));
+  _project_widget->clearProject(close);
+  _data_controller->clear(modelClearPrompt);
+  _data_project->clear();
+  _project_widget->setProjectChanged(_data_project->isProjectChanged());
+}
+
+void EditorMode::updateReloadProjectButton()
+{
+  const QString path = QSettings().value(kPrevLoadedProject).toString();
+  if (path.isEmpty())
+  {
+    ui_welcome->recentProjectLabel->setText(tr("No recent project"));
+  }
+  else
+  {
+    QString shown = QDir::toNativeSeparators(path);
+    const QString home = QDir::toNativeSeparators(QDir::homePath());
+    if (shown.startsWith(home))
+    {
+      shown.replace(0, home.size(), "~");
+    }
+    const QFontMetrics metrics(ui_welcome->recentProjectLabel->font());
+    ui_welcome->recentProjectLabel->setText(metrics.elidedText(shown, Qt::ElideLeft, 200));
+    ui_welcome->buttonWelcomeReload->setToolTip(path);
+    ui_welcome->buttonWelcomeReload->setProperty(kPrevLoadedProject, path);
+  }
+  ui_welcome->buttonWelcomeReload->setEnabled(!path.isEmpty());
+}
+
+QString EditorMode::tutorialProjectPath() const
+{
+  return QCoreApplication::applicationDirPath() +
+         QString("/samples_v%1").arg(static_cast<int>(_data_controller->format())) + "/tutorials.btproj";
+}
+
+void EditorMode::createWelcomePage()
+{
+  ui_welcome->setupUi(_welcome_widget);
+  // A click anywhere on a tile, its texts and icon included, reaches the tile's button.
+  for (QPushButton* tile : {ui_welcome->buttonWelcomeEmpty, ui_welcome->buttonWelcomeLoad,
+                            ui_welcome->buttonTutorials, ui_welcome->buttonWelcomeReload})
+  {
+    for (QLabel* label : tile->findChildren<QLabel*>())
+    {
+      label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+  }
+  updateReloadProjectButton();
+}
+
+void EditorMode::initActions()
+{
+  _reorder_action = new QAction(translatedInMainWindow("Reorder"), this);
+  _reorder_action->setObjectName("actionReorder");
+  _reorder_action->setToolTip(translatedInMainWindow("Auto-arrange the nodes (Ctrl+A)"));
+
+  _save_current_file_action = new QAction(translatedInMainWindow("Save Current File"), this);
+  _save_current_file_action->setObjectName("actionSaveCurrentFile");
+  _save_current_file_action->setShortcut(QKeySequence::Save);
+
+  _action_clear_recent_files = new QAction(translatedInMainWindow("Clear"), this);
+  _action_clear_recent_files->setObjectName("actionClearRecentFiles");
+
+  _recent_files = new QMenu(tr("Recent files ..."), _panel_widget);
+  _recent_files->setObjectName("menuRecentFiles");
+  _recent_files->addSeparator();
+  _recent_files->addAction(_action_clear_recent_files);
+  ui_panel->buttonRecent->setMenu(_recent_files);
+}
+
+void EditorMode::initConnections()
+{
+  connect(ui_panel->buttonClose, &QPushButton::clicked, this, [this] { closeProject(true); });
+  connect(_project_widget, &ProjectWidget::projectRenamed, this, [this](const QString& projectName) {
+    _data_project->_project_name = projectName;
+    refreshProjectMark();
+  });
+  connect(_project_widget, &ProjectWidget::fileIncludesChanged, this,
+          [this](const QString& filePath, const QList<QString>& includes) {
+            _data_project->setFileIncludes(filePath, includes);
+            refreshFileMark(filePath);
+          });
+  connect(_project_widget, &ProjectWidget::mainTreeChanged, this,
+          [this](const QString& filePath, const QString& mainTree) {
+            _data_project->setMainTree(filePath, mainTree);
+            refreshFileMark(filePath);
+          });
+  connect(_project_widget, &ProjectWidget::projectCloseRequest, this, [this] { closeProject(true); });
+  connect(_project_widget, &ProjectWidget::projectCanBeClosed, ui_panel->buttonClose, &QPushButton::setEnabled);
+}
+
+bool EditorMode::closeProject(bool clearModelPrompt)
+{
+  const bool agreed = canClearProject();
+  if (agreed)
+  {
+    clearProject(true, clearModelPrompt);
+  }
+  return agreed;
+}
+
+void EditorMode::refreshProjectMark()
+{
+  _project_widget->setProjectChanged(_data_project->getProjectHash(false) != _data_project->_project_hash);
+}
+
+void EditorMode::refreshFileMark(const QString& filePath)
+{
+  _project_widget->setFileChanged(filePath, _data_project->isFileChanged(filePath));
 }
