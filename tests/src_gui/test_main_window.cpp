@@ -145,6 +145,23 @@ TEST_F(MainWindowTest, EachModeCarriesItsNameIconAndFlagsToTheCanvases)
   }
 }
 
+TEST_F(MainWindowTest, ShowingTheEditorDropsWhatAnotherModeLeftInTheProject)
+{
+  MainWindow window;
+  DataController& data = window.dataController();
+  const std::size_t builtins = data.modelLibrary()->size();
+  ASSERT_GT(builtins, 0u);
+  window.switchMode("Monitor");
+  auto tree = std::make_shared<vantu::TreeInstance>();
+  tree->tree_name = "Main";
+  data.insertTree({"tcp://localhost:1667/Main", "Main"}, tree);
+  data.removeModels({QString::fromStdString(data.modelLibrary()->begin()->first)});
+
+  window.switchMode("Editor");
+  EXPECT_TRUE(data.trees().empty());
+  EXPECT_EQ(data.modelLibrary()->size(), builtins);
+}
+
 TEST_F(MainWindowTest, SwitchModeByNameIsForcedAndNeverStoresTheMode)
 {
   MainWindow window;
