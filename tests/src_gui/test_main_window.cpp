@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QTest>
 #include <QTimer>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -113,6 +114,16 @@ TEST_F(MainWindowTest, FirstStartSelectsTheEditorWithHiddenMenuBarAndDefaultSpli
   EXPECT_TRUE(shortcuts.contains("Ctrl+Q"));
   EXPECT_TRUE(shortcuts.contains("Ctrl+F"));
   EXPECT_TRUE(shortcuts.contains("Ctrl+H"));
+}
+
+TEST_F(MainWindowTest, CtrlQClosesTheWindowThoughTheMenuBarIsHidden)
+{
+  MainWindow window;
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_FALSE(window.isVisible());
 }
 
 TEST_F(MainWindowTest, StoredModeIsSelectedWhenAddedAfterTheEditor)
