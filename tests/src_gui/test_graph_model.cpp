@@ -513,4 +513,30 @@ TEST_F(GraphModelTest, AnEditInANodeWidgetIsWrittenBackOnTheNextTurn)
                           [&](const QList<QVariant>& args) { return args.at(0).toUInt() == a; }));
 }
 
+TEST_F(GraphModelTest, StyleChangeRearrangesOnlyInModesThatAskForIt)
+{
+  for (const ModeFlags flags : {kMonitorFlags, kEditorFlags})
+  {
+    _views.setModeFlags(flags);
+    const auto model = load("Mixed", false);
+    const NodeId a = idOf(*model, "a");
+    const QPointF arranged = model->nodePosition(a);
+    model->setNodePosition(a, arranged + QPointF(500, 500));
+    emit model->styleUpdated();
+    QTest::qWait(20);
+    const QPointF after = model->nodePosition(a);
+    if (flags.testFlag(ReorderOnStyle))
+    {
+      // Arranged anew (sizes may have settled meanwhile): arranging again changes nothing.
+      EXPECT_NE(after, arranged + QPointF(500, 500));
+      model->autoArrangeNodes(model->getRootNodeId());
+      EXPECT_EQ(model->nodePosition(a), after);
+    }
+    else
+    {
+      EXPECT_EQ(after, arranged + QPointF(500, 500));
+    }
+  }
+}
+
 }  // namespace
