@@ -15,6 +15,7 @@
 #include <bt_graphics/bt_node_style.h>
 #include <bt_graphics/bt_scene_batch_guard.h>
 
+#include "flags_lock_helper.h"
 #include "project_data.h"
 #include "utils/connection_rules.h"
 #include "utils/message_box.h"
@@ -74,6 +75,16 @@ BehaviorTreeInstanceGraphModel::BehaviorTreeInstanceGraphModel(ProjectData* inst
     connect(this, &BehaviorTreeInstanceGraphModel::styleUpdated, this, &BehaviorTreeInstanceGraphModel::reorderNeeded,
             Qt::QueuedConnection);
   }
+  connect(
+      this, &BehaviorTreeInstanceGraphModel::styleUpdated, this,
+      [this] {
+        for (const auto& [id, info] : _nodes_info)
+        {
+          updateNodeStyle(id);
+        }
+      },
+      Qt::QueuedConnection);
+  connect(this, &BehaviorTreeInstanceGraphModel::nodeUpdated, this, &BehaviorTreeInstanceGraphModel::updateNodeStyle);
 }
 
 BehaviorTreeInstanceGraphModel::~BehaviorTreeInstanceGraphModel()
@@ -355,6 +366,7 @@ void BehaviorTreeInstanceGraphModel::addNodeWithID(const vantu::NodeInstance& so
   info.instance = childlessCopy(source);
   info.source_path = _loaded_tree.filePath;
   info.widget = new NodeWidget(info.instance, nullptr);
+  info.matches_search = _search_results != nullptr && !_search_results->data.text.empty() && searchHolds(info.uid());
 
   const vantu::NodeModel& model = *info.instance->model;
   const bool isRoot = model.name == kRootName;
@@ -424,6 +436,7 @@ void BehaviorTreeInstanceGraphModel::connectNodeSignals(NodeId nodeId, const Nod
                 static_cast<int>(std::lround(rect.top() + pos.y())));
     emit showCompleter(completer, rect);
   });
+  connect(widget, &NodeWidget::highlightPortsRequested, this, &BehaviorTreeInstanceGraphModel::onHighlightPortsRequested);
   connect(widget, &NodeWidget::selectNodeRequested, this,
           [this, nodeId](bool keepCurrentSelection) { emit selectNodeRequested(nodeId, keepCurrentSelection); });
   connect(
@@ -444,6 +457,22 @@ void BehaviorTreeInstanceGraphModel::connectNodeSignals(NodeId nodeId, const Nod
         {
           emit nodeConfigRequested(_loaded_tree, nodeId, node->instance, section, index);
         }
+      },
+      Qt::QueuedConnection);
+  connect(
+      widget, &NodeWidget::openCorrespondingSubtree, this, [this, nodeId] { onSubtreeOpenRequest(nodeId); },
+      Qt::QueuedConnection);
+  connect(
+      widget, &NodeWidget::expandRequested, this,
+      [this, nodeId](bool expand) {
+        if (expand)
+        {
+          onNodeExpanded(nodeId, false);
+          return;
+        }
+        onNodeCollapsed(nodeId);
+        FlagsLockHelper lock(this, true, true);
+        autoArrangeTree(nodeId);
       },
       Qt::QueuedConnection);
   connect(this, &BehaviorTreeInstanceGraphModel::styleUpdated, widget, &NodeWidget::onStyleUpdated);
@@ -562,6 +591,11 @@ bool BehaviorTreeInstanceGraphModel::deleteNode(NodeId nodeId)
   if (info == nullptr)
   {
     return false;
+  }
+  if (info->is_expanded_subtree && !info->is_subtree_child)
+  {
+    onNodeCollapsed(nodeId);
+    info = getNodeInfo(nodeId);
   }
   for (const ConnectionId& connection : allConnectionIds(nodeId))
   {

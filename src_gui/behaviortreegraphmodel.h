@@ -169,10 +169,66 @@ public:
   // Arrangement
   vantu::ShapedNode getShapedNode(NodeId nodeId) const;
   void autoArrangeNodes(NodeId rootID);
+  // Arranges the whole tree that holds the node and records one arrangement step.
+  void autoArrangeTree(NodeId nodeId);
+
+  // Look, statuses, decorations and search marks
+  // Recomputes the node's look from the theme, the flags, its state and the mode's hook.
+  void updateNodeStyle(NodeId nodeId);
+  // Keyed by the low 16 bits of the uids; only nodes whose state changes are restyled.
+  void setNodeStatus(const BT::NodeStatusMap& statuses);
+  // An empty icon path removes the decoration; a change rearranges the tree a turn later.
+  void setNodeDecoration(NodeId nodeId, const QString& iconPath, const QString& tooltip);
+  void setNodeDecorationUID(unsigned uid, const QString& iconPath, const QString& tooltip);
+  // Takes effect at the next updateSearch(); may be null.
+  void setSearchResults(SearchResults::Ptr results);
+  void updateSearch();
+  void clearPortsHighlight();
+
+  // Editing commands
+  // A new unconnected node of a model of the loaded tree's library; InvalidNodeId for an unknown name.
+  NodeId addNode(const QString& modelName);
+  // A new node at a position, under a parent when one is given (and the rules accept it).
+  void dropNode(const QString& modelName, QPointF pos, NodeId outNodeId);
+  // A new node between a parent and its child; an unknown model leaves the edge as it is.
+  void insertNodeInConnection(ConnectionId connectionId, const QString& modelName);
+  // The node becomes a fresh node of another model of the same type, keeping its id, place and
+  // edges; false, changing nothing, for an unknown node or model or another type.
+  bool replaceNodeModel(NodeId nodeId, const std::string& modelName);
+  // Every node of that model takes the changed model; not an undo step of its own.
+  void editNodesWithModel(const QString& modelName, vantu::NodeModel::Ptr newModel);
+  bool hasNodesWithModel(const QString& modelName) const;
+  // The node's instance was changed from outside: refresh its widget and record the edit.
+  void onNodeInstanceUpdated(NodeId nodeId);
+
+  // Sub-trees
+  // The stored tree a sub-tree node refers to; unless `silent`, the user picks one of several.
+  // Empty when none is found or chosen.
+  TreeID selectCorrespondingSubTree(NodeInfo& info, bool silent);
+  // Brings every expansion of that tree up to date, in place when its shape is unchanged.
+  void onSubTreeUpdated(const TreeID& treeId);
+  bool subtreeNodeAffectedByTree(const NodeInfo& info, const TreeID& treeId) const;
+  bool treeExistsInFile(const TreeID& treeId, const QString& filePath) const;
+  // Refreshes the port values of an expansion that has the tree's shape; false otherwise.
+  bool tryIncrementalSubtreeSync(NodeId nodeId, const TreeID& treeId);
+  bool hasSubTreeExpanded(const TreeID& treeId) const;
+  // Model names of the sub-tree nodes of the tree itself, not of those inside expansions.
+  std::unordered_set<std::string> getSubtreeReferences() const;
+  // Needs a model of the new name in the library; otherwise the nodes stay as they are.
+  void renameSubtreeNodes(const std::string& oldName, const std::string& newName);
+  // Replaces a node and everything below it by one node of a sub-tree model of the library.
+  void replaceNodeWithSubtree(NodeId nodeId, const QString& subtreeName);
+  // Throws std::logic_error for an empty id.
+  void modifyTreeId(const TreeID& newId);
 
 public slots:
   void updateTree();
   void checkValidity();
+  // Highlights the ports that reference `text`, but only when more than one does.
+  void onHighlightPortsRequested(QString text);
+  void onSubtreeOpenRequest(BtGraphics::NodeId nodeId);
+  void onNodeExpanded(BtGraphics::NodeId nodeId, bool silent = false);
+  void onNodeCollapsed(BtGraphics::NodeId nodeId);
 
 signals:
   void nodeDeleted(BtGraphics::NodeId nodeId);
@@ -214,6 +270,11 @@ private:
                                        std::vector<vantu::NodeInstance::Ptr>& nodes) const;
   void deleteSubtreePostOrder(NodeId nodeId);
   void deleteDetachedItems();
+  bool isRootNode(NodeId nodeId) const;
+  bool searchHolds(vantu::UID uid) const;
+  void showExpanded(NodeInfo& info, bool expanded);
+  bool layInSubtree(NodeId nodeId, const TreeID& treeId);
+  void removeSubtreeChildren(NodeId nodeId);
 
   ProjectData* _instances;
   ViewController* _view_controller;
@@ -222,12 +283,15 @@ private:
   QPointer<BtGraphics::BtGraphicsScene> _scene;
   BtGraphics::PortLayout _portLayout = BtGraphics::PortLayout::Horizontal;
   TreeID _loaded_tree;
+  SearchResults::Ptr _search_results;
+  bool _search_updated = true;
   std::map<NodeId, NodeInfo> _nodes_info;
   Connectivity _connectivity;
   NodeId _rootID = 0;
   bool _undo_stack_enabled = false;
   bool _tree_sync_enabled = false;
   bool _valid_tree_state = false;
+  bool _subtree_update_in_progress = false;
   QUndoStack _undoStack;
   std::vector<QMetaObject::Connection> _tree_sync_connections;
 };

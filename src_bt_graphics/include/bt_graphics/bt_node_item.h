@@ -68,6 +68,9 @@ public:
 
   void setStatusBorderColor(const QColor& color, double widthFactor);
   void clearStatusBorder();
+  [[nodiscard]] bool hasStatusBorder() const { return _hasStatusBorder; }
+  [[nodiscard]] QColor statusBorderColor() const { return _statusBorderColor; }
+  [[nodiscard]] double statusPenWidth() const { return _statusPenWidth; }
 
   // Connections are not owned; the list forgets an edge as soon as it is deleted.
   void addConnection(BtConnectionItem* connection);

@@ -1,0 +1,223 @@
+#include "behaviortreegraphmodel.h"
+
+#include <algorithm>
+
+#include <bt_graphics/bt_node_item.h>
+#include <bt_graphics/bt_node_style.h>
+
+#include "utils/node_style.h"
+#include "view_controller.h"
+#include "widgets/node_widget.h"
+
+namespace
+{
+
+constexpr double kStatusBorderWidthFactor = 3.0;
+constexpr int kFilledPointDarkness = 200;
+constexpr const char* kRootName = "Root";
+
+// The theme's colour of a run-time status; invalid for states drawn without one.
+QColor statusColor(BT::NodeStatus state)
+{
+  const char* key = nullptr;
+  switch (state)
+  {
+    case BT::NodeStatus::RUNNING:
+      key = BT::RunningColor;
+      break;
+    case BT::NodeStatus::SUCCESS:
+      key = BT::SuccessColor;
+      break;
+    case BT::NodeStatus::FAILURE:
+      key = BT::FailureColor;
+      break;
+    default:
+      return {};
+  }
+  return TreeNodeStyle::Global().param(QString::fromLatin1(key));
+}
+
+}  // namespace
+
+bool BehaviorTreeInstanceGraphModel::isRootNode(NodeId nodeId) const
+{
+  const NodeInfo* info = getNodeInfo(nodeId);
+  return nodeId == _rootID && info != nullptr && info->model() != nullptr && info->model()->name == kRootName;
+}
+
+bool BehaviorTreeInstanceGraphModel::searchHolds(vantu::UID uid) const
+{
+  return _search_results != nullptr && std::ranges::binary_search(_search_results->nodes, uid);
+}
+
+void BehaviorTreeInstanceGraphModel::updateNodeStyle(NodeId nodeId)
+{
+  const NodeInfo* info = getNodeInfo(nodeId);
+  if (info == nullptr || info->item == nullptr)
+  {
+    return;
+  }
+  BtGraphics::BtNodeStyle style = BtGraphics::defaultNodeStyle();
+  if (info->lockedSubtree() && !flags().testFlag(AllNormalStyle))
+  {
+    const QColor locked = TreeNodeStyle::Global().param(QString::fromLatin1(BT::LockedBackground));
+    style.GradientColor0 = locked;
+    style.GradientColor1 = locked;
+    style.GradientColor2 = locked;
+    style.GradientColor3 = locked;
+  }
+  const QColor status = statusColor(info->instance->state);
+  if (status.isValid())
+  {
+    style.ConnectionPointColor = status;
+    style.FilledConnectionPointColor = status.darker(kFilledPointDarkness);
+  }
+  if (_view_controller != nullptr)
+  {
+    _view_controller->updateNodeStyle(_loaded_tree, nodeId, style);
+  }
+
+  // The hook may have removed the node; the mark and the border are ours, not the hook's.
+  info = getNodeInfo(nodeId);
+  if (info == nullptr || info->item == nullptr)
+  {
+    return;
+  }
+  // Each call below repaints the item and some re-index it: a monitor restyles thousands of
+  // nodes a second, so only what differs is handed on.
+  BtGraphics::BtNodeItem* item = info->item;
+  if (item->style() != style.sanitized())
+  {
+    item->setStyle(style);
+  }
+  if (item->isSearchMatched() != info->matches_search)
+  {
+    item->setSearchMatched(info->matches_search);
+  }
+  if (status.isValid())
+  {
+    if (!item->hasStatusBorder() || item->statusBorderColor() != status ||
+        item->statusPenWidth() != kStatusBorderWidthFactor * item->style().PenWidth)
+    {
+      item->setStatusBorderColor(status, kStatusBorderWidthFactor);
+    }
+  }
+  else if (item->hasStatusBorder())
+  {
+    item->clearStatusBorder();
+  }
+}
+
+void BehaviorTreeInstanceGraphModel::setNodeStatus(const BT::NodeStatusMap& statuses)
+{
+  std::vector<NodeId> changed;
+  for (auto& [id, info] : _nodes_info)
+  {
+    // The "Root" node takes its uid from the same counter as the tree's nodes, so its low
+    // bits may name an executor's node.
+    if (info.instance == nullptr || info.uid() == 0 || isRootNode(id))
+    {
+      continue;
+    }
+    const auto found = statuses.find(static_cast<std::uint16_t>(info.uid() & 0xFFFFu));
+    if (found != statuses.end() && info.instance->state != found->second)
+    {
+      info.instance->state = found->second;
+      changed.push_back(id);
+    }
+  }
+  // Emitted after the walk, since listeners may change the set of nodes.
+  for (const NodeId id : changed)
+  {
+    emit nodeUpdated(id);
+  }
+}
+
+void BehaviorTreeInstanceGraphModel::setNodeDecoration(NodeId nodeId, const QString& iconPath, const QString& tooltip)
+{
+  const NodeInfo* info = getNodeInfo(nodeId);
+  if (info != nullptr && info->widget != nullptr && info->widget->setDecoration(iconPath, tooltip))
+  {
+    emit reorderNeeded();
+  }
+}
+
+void BehaviorTreeInstanceGraphModel::setNodeDecorationUID(unsigned uid, const QString& iconPath,
+                                                          const QString& tooltip)
+{
+  if (const auto id = nodeIdWithUID(uid))
+  {
+    setNodeDecoration(*id, iconPath, tooltip);
+  }
+}
+
+void BehaviorTreeInstanceGraphModel::setSearchResults(SearchResults::Ptr results)
+{
+  _search_results = std::move(results);
+  _search_updated = false;
+}
+
+void BehaviorTreeInstanceGraphModel::updateSearch()
+{
+  if (_search_updated)
+  {
+    return;
+  }
+  _search_updated = true;
+  std::vector<NodeId> changed;
+  for (auto& [id, info] : _nodes_info)
+  {
+    const bool matches = searchHolds(info.uid());
+    if (matches != info.matches_search)
+    {
+      info.matches_search = matches;
+      changed.push_back(id);
+    }
+  }
+  for (const NodeId id : changed)
+  {
+    emit nodeUpdated(id);
+  }
+}
+
+void BehaviorTreeInstanceGraphModel::onHighlightPortsRequested(QString text)
+{
+  int marked = 0;
+  for (const auto& [id, info] : _nodes_info)
+  {
+    if (info.widget != nullptr)
+    {
+      marked += info.widget->highlightPorts(text);
+    }
+  }
+  // A reference that a single port uses links nothing.
+  if (marked < 2 && !text.isEmpty())
+  {
+    clearPortsHighlight();
+  }
+}
+
+void BehaviorTreeInstanceGraphModel::clearPortsHighlight()
+{
+  onHighlightPortsRequested(QString());
+}
+
+void BehaviorTreeInstanceGraphModel::autoArrangeTree(NodeId nodeId)
+{
+  if (!nodeExists(nodeId))
+  {
+    return;
+  }
+  NodeId top = nodeId;
+  // The connection rules refuse cycles; the bound only keeps a broken graph from hanging us.
+  for (std::size_t steps = 0; steps < _nodes_info.size(); ++steps)
+  {
+    const ConnectionIdSet parents = connections(top, PortType::In);
+    if (parents.empty())
+    {
+      break;
+    }
+    top = parents.begin()->outNodeId;
+  }
+  autoArrangeNodes(top);
+}
