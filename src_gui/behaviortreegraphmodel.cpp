@@ -34,6 +34,8 @@ constexpr int kWriteBackDelayMs = 100;
 constexpr std::size_t kProgressDialogAbove = 100;
 constexpr std::size_t kProgressStep = 25;
 constexpr std::size_t kProgressFineAbove = 2599;
+// Without a dialog, pending widget events are delivered this often while a large tree is laid.
+constexpr std::size_t kPostedEventsFlushStep = 10;
 constexpr const char* kRootName = "Root";
 
 std::atomic<BtGraphics::NodeId> gNextNodeId{0};
@@ -759,9 +761,10 @@ vantu::Valid BehaviorTreeInstanceGraphModel::appendTree(NodeId rootNode, const T
   const NodeId top = gather(gather, tree->root());
 
   const std::size_t count = gathered.size();
+  const bool large = count > kProgressDialogAbove;
+  const std::size_t step = count > kProgressFineAbove ? count / 100 : kProgressStep;
   QProgressDialog* progress = nullptr;
-  std::size_t step = kProgressStep;
-  if (count > kProgressDialogAbove && !IsHeadlessMode())
+  if (large && !IsHeadlessMode())
   {
     progress = new QProgressDialog(QCoreApplication::translate("BehaviorTreeInstanceGraphModel", "Building the Tree"),
                                    QString(), 0, static_cast<int>(count));
@@ -769,10 +772,6 @@ vantu::Valid BehaviorTreeInstanceGraphModel::appendTree(NodeId rootNode, const T
     progress->setWindowModality(Qt::WindowModal);
     progress->setMinimumDuration(0);
     progress->show();
-    if (count > kProgressFineAbove)
-    {
-      step = count / 100;
-    }
   }
 
   {
@@ -781,16 +780,19 @@ vantu::Valid BehaviorTreeInstanceGraphModel::appendTree(NodeId rootNode, const T
     {
       const auto& [id, instance] = gathered[k - 1];
       addNodeWithID(*instance, id);
-      if (progress != nullptr && k % step == 0)
+      if (large && k % (progress != nullptr ? step : kPostedEventsFlushStep) == 0)
       {
-        progress->setValue(static_cast<int>(k));
-        QCoreApplication::processEvents();
-      }
-      else if (k % kProgressStep == 0)
-      {
-        // Qt merges a widget's repeated layout requests by scanning every pending event; left
-        // to pile up over thousands of new widgets, that scan makes loading quadratic.
-        QCoreApplication::sendPostedEvents();
+        if (progress != nullptr)
+        {
+          progress->setValue(static_cast<int>(k));
+          QCoreApplication::processEvents();
+        }
+        else
+        {
+          // Qt merges a widget's repeated layout requests by scanning every pending event; left
+          // to pile up over thousands of new widgets, that scan makes loading quadratic.
+          QCoreApplication::sendPostedEvents();
+        }
       }
       NodeInfo* info = getNodeInfo(id);
       if (info == nullptr)
