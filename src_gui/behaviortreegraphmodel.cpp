@@ -721,6 +721,7 @@ vantu::Valid BehaviorTreeInstanceGraphModel::initializeTree(const TreeID& treeId
   // Announce the verdict the check found, once: a tree loaded invalid is never reported valid.
   _valid_tree_state = computeValidity();
   emit treeValidityChanged(_valid_tree_state);
+  _currentState = std::make_shared<QJsonDocument>(saveCurrentState());
   _undoStack.clear();
   return appended;
 }

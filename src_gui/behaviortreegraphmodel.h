@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QCompleter>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
@@ -9,6 +11,7 @@
 #include <QSizeF>
 #include <QString>
 #include <QUndoStack>
+#include <QVariant>
 
 #include <cstddef>
 #include <map>
@@ -24,6 +27,7 @@
 #include <vantu2/core.h>
 
 #include "definitions.h"
+#include "graph_model_serializer.h"
 #include "utils/automatic_node_reorder.h"
 #include "utils/delayed_signal_proxy.h"
 
@@ -221,6 +225,24 @@ public:
   // Throws std::logic_error for an empty id.
   void modifyTreeId(const TreeID& newId);
 
+  // Graph JSON, paste and undo, handed on to the serializer
+  QJsonObject saveNode(NodeId nodeId) const;
+  void loadNode(const QJsonObject& nodeJson);
+  QJsonObject saveConnection(const ConnectionId& connId) const;
+  void loadConnection(const QJsonObject& connJson);
+  QJsonObject saveNodesAndConnections(const std::vector<NodeId>& nodes, const std::set<ConnectionId>& connections,
+                                      bool keepRootSelection) const;
+  void loadNodesAndConnections(const QJsonObject& json);
+  QJsonDocument saveCurrentState() const;
+  void loadState(const std::shared_ptr<QJsonDocument>& json);
+  void makeNewNodeIdsInScene(QJsonObject& sceneJson, const QSizeF& offset);
+  vantu::Valid pasteNodes(QJsonObject& json, QSizeF offset);
+  vantu::Valid pasteNodes(QJsonObject& json, QPointF position);
+  void saveUndoState(UndoType type, QVariant data);
+  // The snapshot of the state shown: the before-state of the next undo step.
+  const std::shared_ptr<QJsonDocument>& currentState() const { return _currentState; }
+  void setCurrentState(std::shared_ptr<QJsonDocument> state) { _currentState = std::move(state); }
+
 public slots:
   void updateTree();
   void checkValidity();
@@ -293,5 +315,7 @@ private:
   bool _valid_tree_state = false;
   bool _subtree_update_in_progress = false;
   QUndoStack _undoStack;
+  std::shared_ptr<QJsonDocument> _currentState;
+  GraphModelSerializer _serializer{*this};
   std::vector<QMetaObject::Connection> _tree_sync_connections;
 };

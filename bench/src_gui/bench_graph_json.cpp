@@ -1,0 +1,198 @@
+// Undo snapshots of a large canvas: writing one, restoring an equal one and one with a few
+// edited nodes, and the memory that a history of steps holds.
+#include "behaviortreegraphmodel.h"
+#include "data_controller.h"
+#include "view_controller.h"
+#include "widgets/node_widget.h"
+
+#include <bt_graphics/bt_graphics_scene.h>
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+const TreeID kTree{"/bench/graph_json.xml", "Large"};
+
+// Sequences of up to nine children, some of them sequences again, breadth first, `count`
+// nodes in all; every sequence gets an action at once so the tree stays valid.
+vantu::TreeInstance::Ptr makeTree(const DataController& data, std::size_t count)
+{
+  auto tree = std::make_shared<vantu::TreeInstance>();
+  tree->tree_name = kTree.treeName.toStdString();
+  tree->models_library = data.modelLibrary();
+  const auto sequence = data.findModel(QString("Sequence")).value();
+  const auto action = data.findModel(QString("SetBlackboard")).value();
+  const auto add = [&](const vantu::NodeModel::Ptr& model, const vantu::NodeInstance::Ptr& parent) {
+    auto node = std::make_shared<vantu::NodeInstance>(model);
+    node->instance_name = model->name + "_" + std::to_string(tree->nodes.size());
+    if (parent)
+    {
+      node->parent = {parent->uid, parent};
+      parent->children.push_back({node->uid, node});
+    }
+    tree->nodes.push_back(node);
+    return node;
+  };
+  std::vector<vantu::NodeInstance::Ptr> open{add(sequence, nullptr)};
+  for (std::size_t next = 0; next < open.size(); ++next)
+  {
+    for (int i = 0; i < 8 && tree->nodes.size() < count; ++i)
+    {
+      const bool branch = i % 2 == 1 && tree->nodes.size() + 2 <= count;
+      const auto node = add(branch ? sequence : action, open[next]);
+      if (branch)
+      {
+        add(action, node);
+        open.push_back(node);
+      }
+    }
+  }
+  tree->updateHash();
+  return tree;
+}
+
+std::size_t allocatedBytes()
+{
+  return mallinfo2().uordblks;
+}
+
+struct Fixture
+{
+  explicit Fixture(std::size_t count)
+  {
+    data.init();
+    views.setModeFlags(UndoRedo | CopyPaste | DropNode | ContextMenuNode | ModifyTreeId);
+    data.insertTree(kTree, makeTree(data, count));
+    model = std::make_unique<BehaviorTreeInstanceGraphModel>(&data.instance(), &views);
+    model->setScene(&scene);
+    if (!model->initializeTree(kTree) || !model->isTreeStateValid())
+    {
+      throw std::runtime_error("bench tree did not load");
+    }
+    model->setTreeSyncEnabled(true);
+    model->setUndoStackEnabled(true);
+    settle();
+  }
+
+  static void settle()
+  {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  std::vector<BtGraphics::NodeId> someNodes(std::size_t howMany) const
+  {
+    const auto ids = model->thisTreeNodeIds();
+    std::vector<BtGraphics::NodeId> picked;
+    for (std::size_t i = 0; i < howMany; ++i)
+    {
+      picked.push_back(ids[(i * ids.size()) / howMany]);
+    }
+    return picked;
+  }
+
+  DataController data{nullptr};
+  ViewController views{&data, nullptr};
+  BtGraphics::BtGraphicsScene scene;
+  std::unique_ptr<BehaviorTreeInstanceGraphModel> model;
+};
+
+void BM_SaveCurrentState(benchmark::State& state)
+{
+  Fixture fixture(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state)
+  {
+    benchmark::DoNotOptimize(fixture.model->saveCurrentState());
+  }
+  state.SetComplexityN(state.range(0));
+}
+
+void BM_LoadEqualState(benchmark::State& state)
+{
+  Fixture fixture(static_cast<std::size_t>(state.range(0)));
+  const auto snapshot = fixture.model->currentState();
+  for (auto _ : state)
+  {
+    fixture.model->loadState(snapshot);
+    state.PauseTiming();
+    Fixture::settle();
+    state.ResumeTiming();
+  }
+  state.SetComplexityN(state.range(0));
+}
+
+// Alternates between two snapshots that differ in the names of ten nodes.
+void BM_LoadStateTenChanged(benchmark::State& state)
+{
+  Fixture fixture(static_cast<std::size_t>(state.range(0)));
+  const auto original = fixture.model->currentState();
+  for (const BtGraphics::NodeId id : fixture.someNodes(10))
+  {
+    NodeWidget* widget = fixture.model->getNodeInfo(id)->widget;
+    QJsonObject edited = widget->saveState();
+    edited.insert("_name", "edited");
+    widget->loadState(edited);
+  }
+  const auto edited = std::make_shared<QJsonDocument>(fixture.model->saveCurrentState());
+  bool toOriginal = true;
+  for (auto _ : state)
+  {
+    fixture.model->loadState(toOriginal ? original : edited);
+    toOriginal = !toOriginal;
+    state.PauseTiming();
+    Fixture::settle();
+    state.ResumeTiming();
+  }
+  state.SetComplexityN(state.range(0));
+}
+
+// One hundred moves of different nodes, each its own step; reports what the history holds
+// beside the size of one snapshot as indented JSON text.
+void BM_UndoHistoryMemory(benchmark::State& state)
+{
+  Fixture fixture(static_cast<std::size_t>(state.range(0)));
+  const auto moved = fixture.someNodes(100);
+  const std::size_t snapshotText = fixture.model->currentState()->toJson(QJsonDocument::Indented).size();
+  std::size_t held = 0;
+  for (auto _ : state)
+  {
+    fixture.model->undoStack()->clear();
+    fixture.model->setCurrentState(std::make_shared<QJsonDocument>(fixture.model->saveCurrentState()));
+    const std::size_t before = allocatedBytes();
+    for (const BtGraphics::NodeId id : moved)
+    {
+      fixture.model->setNodePosition(id, fixture.model->nodePosition(id) + QPointF(1, 1));
+      fixture.model->saveUndoState(MOVE_NODE, id);
+    }
+    held = allocatedBytes() - before;
+  }
+  state.counters["history_bytes"] = static_cast<double>(held);
+  state.counters["bytes_per_step"] = static_cast<double>(held) / 100.0;
+  state.counters["snapshot_text_bytes"] = static_cast<double>(snapshotText);
+}
+
+BENCHMARK(BM_SaveCurrentState)->Arg(750)->Arg(1500)->Arg(3000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_LoadEqualState)->Arg(750)->Arg(1500)->Arg(3000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_LoadStateTenChanged)->Arg(750)->Arg(1500)->Arg(3000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_UndoHistoryMemory)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

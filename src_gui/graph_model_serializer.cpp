@@ -1,0 +1,549 @@
+#include "graph_model_serializer.h"
+
+#include <QDebug>
+#include <QJsonArray>
+
+#include <algorithm>
+#include <optional>
+#include <unordered_set>
+#include <utility>
+
+#include <bt_graphics/bt_node_item.h>
+#include <bt_graphics/bt_scene_batch_guard.h>
+#include <vantu2/node_instance.h>
+#include <vantu2/xml_reader.h>
+#include <vantu2/xml_writer.h>
+
+#include "behaviortreegraphmodel.h"
+#include "flags_lock_helper.h"
+#include "graph_json_fields.h"
+#include "graph_json_validation.h"
+#include "widgets/node_widget.h"
+
+namespace graph_json = vantu::graph_json;
+using BtGraphics::ConnectionId;
+using BtGraphics::NodeId;
+
+namespace
+{
+
+bool samePort(const vantu::PortModel& a, const vantu::PortModel& b)
+{
+  return a.name == b.name && a.direction == b.direction && a.default_value == b.default_value &&
+         a.type_id == b.type_id && a.description == b.description;
+}
+
+bool sameModel(const vantu::NodeModel& a, const vantu::NodeModel& b)
+{
+  return a.name == b.name && a.icon_name == b.icon_name && a.type == b.type && a.num_children == b.num_children &&
+         a.options == b.options && std::ranges::equal(a.ports, b.ports, samePort);
+}
+
+BtGraphics::PortLayout layoutOf(const QJsonObject& graph)
+{
+  return graph_json::integer(graph.value("layout")).value_or(0) == 1 ? BtGraphics::PortLayout::Vertical
+                                                                      : BtGraphics::PortLayout::Horizontal;
+}
+
+// QPointF's own comparison is fuzzy; a position written must be the position held.
+bool samePoint(QPointF a, QPointF b)
+{
+  return a.x() == b.x() && a.y() == b.y();
+}
+
+QPointF transposed(QPointF point)
+{
+  return QPointF(point.y(), point.x());
+}
+
+ConnectionId readConnection(const QJsonObject& connection)
+{
+  return ConnectionId{graph_json::nodeId(connection.value("outNodeId"), BtGraphics::InvalidNodeId),
+                      graph_json::nodeId(graph_json::childMember(connection), BtGraphics::InvalidNodeId)};
+}
+
+BT::NodeStatus readStatus(const QJsonValue& value)
+{
+  const auto status = static_cast<BT::NodeStatus>(value.toInt(0));
+  return BT::toStr(status) != nullptr ? status : BT::NodeStatus::IDLE;
+}
+
+// A sub-tree node may remap ports that its model does not declare; they become REMAP ports.
+void addRemappedPorts(vantu::NodeModel& model, const QJsonObject& ports)
+{
+  for (const QString& key : ports.keys())
+  {
+    const std::string name = key.toStdString();
+    const bool known = std::ranges::any_of(model.ports, [&](const vantu::PortModel& port) { return port.name == name; });
+    if (!known)
+    {
+      model.ports.push_back(vantu::PortModel{name, BT::PortDirection::REMAP, {}, {}, {}});
+    }
+  }
+}
+
+}  // namespace
+
+GraphModelSerializer::GraphModelSerializer(BehaviorTreeInstanceGraphModel& model) : _model(model) {}
+
+QString GraphModelSerializer::modelBackup(const vantu::NodeModel::Ptr& model) const
+{
+  const auto cached = _model_xml.find(model.get());
+  if (cached != _model_xml.end() && cached->second.model.lock() == model && sameModel(cached->second.copy, *model))
+  {
+    return cached->second.xml;
+  }
+  ModelXml entry{model, *model, QString::fromStdString(vantu::PrintXML(*model, true))};
+  QString xml = entry.xml;
+  _model_xml.insert_or_assign(model.get(), std::move(entry));
+  return xml;
+}
+
+QJsonObject GraphModelSerializer::nodeObject(NodeId nodeId) const
+{
+  const auto* node = _model.getNodeInfo(nodeId);
+  if (node == nullptr)
+  {
+    return saveNode(nodeId);
+  }
+  // The object follows from the node's content alone, so an entry whose copy of that content
+  // still matches is reused as it is, and equal nodes of successive snapshots share one object.
+  const auto& info = *node;
+  const vantu::NodeInstance& instance = *info.instance;
+  const QPointF position = _model.nodePosition(nodeId);
+  QString backup = modelBackup(instance.model);
+  const auto cached = _node_objects.find(nodeId);
+  if (cached != _node_objects.end())
+  {
+    const NodeObject& entry = cached->second;
+    const vantu::NodeInstance& seen = entry.content;
+    if (seen.model == instance.model && seen.uid == instance.uid && seen.state == instance.state &&
+        seen.instance_name == instance.instance_name && seen.port_values == instance.port_values &&
+        seen.attributes == instance.attributes && entry.fullName == info.subtree_fullname &&
+        samePoint(entry.position, position) && entry.backup == backup)
+    {
+      return entry.object;
+    }
+  }
+  NodeObject entry{instance, info.subtree_fullname, position, std::move(backup), saveNode(nodeId)};
+  return _node_objects.insert_or_assign(nodeId, std::move(entry)).first->second.object;
+}
+
+QJsonObject GraphModelSerializer::sharedConnectionObject(const ConnectionId& connId) const
+{
+  auto found = _connection_objects.find(connId);
+  if (found == _connection_objects.end())
+  {
+    found = _connection_objects.emplace(connId, saveConnection(connId)).first;
+  }
+  return found->second;
+}
+
+QJsonObject GraphModelSerializer::saveNode(unsigned int nodeId) const
+{
+  QJsonObject node{{"id", static_cast<qint64>(nodeId)}};
+  const auto* info = _model.getNodeInfo(nodeId);
+  if (info == nullptr)
+  {
+    return node;
+  }
+  const vantu::NodeInstance& instance = *info->instance;
+  if (instance.uid != 0)
+  {
+    node.insert("uid", static_cast<int>(instance.uid));
+  }
+  node.insert("status", static_cast<int>(instance.state));
+  node.insert("fullName", info->subtree_fullname);
+  node.insert("internal-data", info->widget != nullptr ? info->widget->saveState() : QJsonObject());
+  node.insert("node-model", QString::fromStdString(instance.model->name));
+  node.insert("node-model-backup", modelBackup(instance.model));
+  node.insert("position", graph_json::pointObject(_model.nodePosition(nodeId)));
+  return node;
+}
+
+QJsonObject GraphModelSerializer::saveConnection(const ConnectionId& connId) const
+{
+  return QJsonObject{{"outNodeId", static_cast<qint64>(connId.outNodeId)},
+                     {"inNodeId", static_cast<qint64>(connId.inNodeId)}};
+}
+
+void GraphModelSerializer::loadConnection(const QJsonObject& connJson)
+{
+  _model.addConnection(readConnection(connJson));
+}
+
+QJsonObject GraphModelSerializer::saveNodesAndConnections(const std::vector<unsigned int>& nodes,
+                                                          const std::set<ConnectionId>& connections,
+                                                          bool keepRootSelection) const
+{
+  QJsonObject graph;
+  std::unordered_set<NodeId> written;
+  written.reserve(nodes.size() + 1);
+  if (keepRootSelection)
+  {
+    const NodeId root = _model.getRootNodeId();
+    written.insert(root);
+    graph.insert("root-position", graph_json::pointObject(_model.nodePosition(root)));
+  }
+
+  const bool horizontal = _model.portLayout() == BtGraphics::PortLayout::Horizontal;
+  QPointF base(0, 0);
+  QJsonArray nodeArray;
+  for (const NodeId id : nodes)
+  {
+    nodeArray.append(nodeObject(id));
+    written.insert(id);
+    const QPointF position = _model.nodePosition(id);
+    if (samePoint(base, QPointF(0, 0)) || (horizontal ? position.x() < base.x() : position.y() < base.y()))
+    {
+      base = position;
+    }
+  }
+  graph.insert("nodes", nodeArray);
+
+  QJsonArray connectionArray;
+  for (const ConnectionId& connection : connections)
+  {
+    if (written.contains(connection.outNodeId) && written.contains(connection.inNodeId))
+    {
+      connectionArray.append(sharedConnectionObject(connection));
+    }
+  }
+  graph.insert("connections", connectionArray);
+  graph.insert("layout", static_cast<int>(_model.portLayout()));
+  graph.insert("base-position", graph_json::pointObject(base));
+  return graph;
+}
+
+QJsonDocument GraphModelSerializer::saveCurrentState() const
+{
+  const std::vector<NodeId> ids = _model.thisTreeNodeIds();
+  const std::set<ConnectionId> edges = _model.ConnectionIdsOrdered();
+  QJsonDocument snapshot(saveNodesAndConnections(ids, edges, true));
+
+  const std::unordered_set<NodeId> written(ids.begin(), ids.end());
+  std::erase_if(_node_objects, [&](const auto& entry) { return !written.contains(entry.first); });
+  std::erase_if(_connection_objects, [&](const auto& entry) { return !edges.contains(entry.first); });
+  std::erase_if(_model_xml, [](const auto& entry) { return entry.second.model.expired(); });
+  return snapshot;
+}
+
+void GraphModelSerializer::loadNode(const QJsonObject& nodeJson)
+{
+  loadNode(nodeJson, nodeJson.value("position-transpose").toBool(false), false);
+}
+
+void GraphModelSerializer::loadNode(const QJsonObject& nodeJson, bool transpose, bool stateUnchanged)
+{
+  const NodeId id = graph_json::nodeId(nodeJson.value("id"), 0);
+  const QJsonObject state = nodeJson.value("internal-data").toObject();
+  const bool existed = _model.nodeExists(id);
+  if (!existed)
+  {
+    const auto library = _model.modelLibrary();
+    if (!library)
+    {
+      return;
+    }
+    vantu::NodeModel::Ptr model;
+    if (const auto found = library->find(nodeJson.value("node-model").toString().toStdString());
+        found != library->end())
+    {
+      model = found->second;
+    }
+    else
+    {
+      auto parsed = vantu::ParseNodeModel(nodeJson.value("node-model-backup").toString().toStdString());
+      if (!parsed)
+      {
+        qWarning().noquote() << QString::fromStdString(parsed.error());
+        return;
+      }
+      model = *parsed;
+      emit _model.nodeModelNeeded(*model);
+    }
+    if (model->type == BT::NodeType::SUBTREE)
+    {
+      model = vantu::createSubTreeModel(model->name, model);
+      addRemappedPorts(*model, state.value("_ports").toObject());
+    }
+    _model.addNodeWithID(vantu::NodeInstance(model), id);
+  }
+
+  auto* info = _model.getNodeInfo(id);
+  if (info == nullptr)
+  {
+    return;
+  }
+  info->instance->uid = graph_json::uid(nodeJson.value("uid")).value_or(vantu::NoUID);
+  info->instance->state = readStatus(nodeJson.value("status"));
+  info->subtree_fullname = nodeJson.value("fullName").toString();
+
+  NodeWidget* widget = info->widget;
+  const bool locked = info->lockedSubtree() || _model.flags().testFlag(AllLocked);
+  // Reloading an equal state or re-locking a widget as it is would only restyle it.
+  if (widget != nullptr && !stateUnchanged && (!existed || widget->saveState() != state))
+  {
+    widget->loadState(state);
+  }
+  // An unchanged node whose item is locked as it should be was locked with it.
+  const bool lockKnown = stateUnchanged && info->item != nullptr && info->item->isLocked() == locked;
+  if (widget != nullptr && !lockKnown && (!existed || widget->property("locked").toBool() != locked))
+  {
+    widget->lock(locked);
+  }
+
+  const QString subtreePath = nodeJson.value("subtree-path").toString();
+  if (!subtreePath.isEmpty() && subtreePath != info->source_path)
+  {
+    qDebug() << subtreePath << info->source_path << "maybe we need to force opening previous one?";
+  }
+
+  if (info->item != nullptr && info->item->geometry().layout() != _model.portLayout())
+  {
+    info->item->geometry().setLayout(_model.portLayout());
+    info->item->recomputeGeometry();
+    info->geometry_data.size = info->item->geometry().size();
+  }
+
+  QPointF position = graph_json::point(nodeJson.value("position"));
+  if (transpose)
+  {
+    position = transposed(position);
+  }
+  _model.setNodePosition(id, position);
+
+  if (info->is_expanded_subtree)
+  {
+    _model.autoArrangeNodes(id);
+  }
+}
+
+void GraphModelSerializer::loadNodesAndConnections(const QJsonObject& json)
+{
+  loadNodesAndConnections(json, {});
+}
+
+void GraphModelSerializer::loadNodesAndConnections(const QJsonObject& json,
+                                                   const std::unordered_set<NodeId>& unchanged)
+{
+  FlagsLockHelper lock(&_model, true, true);
+  // Handed on rather than set as "position-transpose" on a copy of every node object.
+  const bool transpose = layoutOf(json) != _model.portLayout();
+  for (const QJsonValue& element : json.value("nodes").toArray())
+  {
+    const QJsonObject node = element.toObject();
+    loadNode(node, transpose, unchanged.contains(graph_json::nodeId(node.value("id"), 0)));
+  }
+  for (const QJsonValue& element : json.value("connections").toArray())
+  {
+    loadConnection(element.toObject());
+  }
+}
+
+void GraphModelSerializer::loadState(const std::shared_ptr<QJsonDocument>& json)
+{
+  if (!json)
+  {
+    return;
+  }
+  {
+    FlagsLockHelper lock(&_model, true, true);
+    const QJsonObject snapshot = json->object();
+    const QJsonArray nodes = snapshot.value("nodes").toArray();
+    std::unordered_map<NodeId, QJsonObject> byId;
+    byId.reserve(static_cast<std::size_t>(nodes.size()));
+    for (const QJsonValue& element : nodes)
+    {
+      const QJsonObject node = element.toObject();
+      byId.try_emplace(graph_json::nodeId(node.value("id"), 0), node);
+    }
+    std::unordered_map<ConnectionId, QJsonObject> edges;
+    for (const QJsonValue& element : snapshot.value("connections").toArray())
+    {
+      const QJsonObject edge = element.toObject();
+      edges.try_emplace(readConnection(edge), edge);
+    }
+
+    std::unordered_set<NodeId> unchanged;
+    std::vector<NodeId> changed;
+    for (const NodeId id : _model.thisTreeNodeIds())
+    {
+      const auto found = byId.find(id);
+      const auto* info = _model.getNodeInfo(id);
+      if (found != byId.end() && info != nullptr && info->widget != nullptr &&
+          nodeObject(id).value("internal-data") == found->second.value("internal-data"))
+      {
+        unchanged.insert(id);
+      }
+      else
+      {
+        changed.push_back(id);
+      }
+    }
+    const bool otherLayout = layoutOf(snapshot) != _model.portLayout();
+    // Items come and go only when nodes are rebuilt or the layout changes; restoring an equal
+    // snapshot keeps the scene's index and selection.
+    std::optional<BtGraphics::BtSceneBatchGuard> batch;
+    if (!changed.empty() || unchanged.size() != byId.size() || otherLayout)
+    {
+      batch.emplace(_model.scene());
+    }
+    for (const NodeId id : changed)
+    {
+      _model.deleteNode(id);
+    }
+    // Edges the snapshot also holds stay; the others go, and the missing ones are added below.
+    for (const ConnectionId& edge : _model.ConnectionIdsOrdered())
+    {
+      if (!edges.contains(edge))
+      {
+        _model.deleteConnection(edge);
+      }
+    }
+
+    const QPointF rootPosition = graph_json::point(snapshot.value("root-position"));
+    _model.setNodePosition(_model.getRootNodeId(), otherLayout ? transposed(rootPosition) : rootPosition);
+    loadNodesAndConnections(snapshot, unchanged);
+    if (otherLayout)
+    {
+      _model.autoArrangeNodes(_model.getRootNodeId());
+    }
+    // The next snapshot shares these edge objects.
+    _connection_objects = std::move(edges);
+  }
+  _model.setCurrentState(json);
+  // A restored graph may be valid again (an undone deletion): without a fresh verdict it
+  // would be neither marked valid nor written back.
+  _model.checkIfStateIsValid();
+  _model.updateTree();
+}
+
+void GraphModelSerializer::makeNewNodeIdsInScene(QJsonObject& sceneJson, const QSizeF& offset)
+{
+  std::unordered_set<vantu::UID> usedUids;
+  for (const NodeId id : _model.allNodeIds())
+  {
+    usedUids.insert(_model.getNodeInfo(id)->uid());
+  }
+
+  std::unordered_map<NodeId, NodeId> newIds;
+  QJsonArray nodes;
+  for (const QJsonValue& element : sceneJson.value("nodes").toArray())
+  {
+    QJsonObject node = element.toObject();
+    const NodeId fresh = BehaviorTreeInstanceGraphModel::newNodeId();
+    newIds.insert_or_assign(graph_json::nodeId(node.value("id"), 0), fresh);
+    node.insert("id", static_cast<qint64>(fresh));
+    const QPointF position = graph_json::point(node.value("position"));
+    node.insert("position", graph_json::pointObject(position + QPointF(offset.width(), offset.height())));
+    // Two nodes of one tree must never share a uid: statuses, hooks and searches go by it.
+    if (const auto uid = graph_json::uid(node.value("uid")); uid && !usedUids.insert(*uid).second)
+    {
+      vantu::UID replacement = vantu::GetUID();
+      while (!usedUids.insert(replacement).second)
+      {
+        replacement = vantu::GetUID();
+      }
+      node.insert("uid", static_cast<int>(replacement));
+    }
+    nodes.append(node);
+  }
+
+  QJsonArray connections;
+  for (const QJsonValue& element : sceneJson.value("connections").toArray())
+  {
+    const ConnectionId old = readConnection(element.toObject());
+    const auto parent = newIds.find(old.outNodeId);
+    const auto child = newIds.find(old.inNodeId);
+    if (parent != newIds.end() && child != newIds.end())
+    {
+      connections.append(saveConnection(ConnectionId{parent->second, child->second}));
+    }
+  }
+  sceneJson.insert("nodes", nodes);
+  sceneJson.insert("connections", connections);
+}
+
+vantu::Valid GraphModelSerializer::pasteNodes(QJsonObject& json, QSizeF offset)
+{
+  const auto library = _model.modelLibrary();
+  if (!library)
+  {
+    return std::unexpected(std::string("The canvas shows no tree to paste into."));
+  }
+  const auto checked =
+      vantu::ValidatePastedGraph(json, [&library](const std::string& name) { return library->contains(name); });
+  if (!checked)
+  {
+    qWarning().noquote() << QString::fromStdString(checked.error());
+    return checked;
+  }
+  makeNewNodeIdsInScene(json, offset);
+  loadNodesAndConnections(json);
+  _model.updateTree();
+  _model.checkIfStateIsValid();
+  saveUndoState(ADD_NODE, 0);
+  return {};
+}
+
+vantu::Valid GraphModelSerializer::pasteNodes(QJsonObject& json, QPointF position)
+{
+  if (layoutOf(json) != _model.portLayout())
+  {
+    position = transposed(position);
+  }
+  const QPointF base = graph_json::point(json.value("base-position"));
+  return pasteNodes(json, QSizeF(position.x() - base.x(), position.y() - base.y()));
+}
+
+void GraphModelSerializer::saveUndoState(UndoType type, const QVariant& data)
+{
+  if (!_model.undoStackEnabled())
+  {
+    return;
+  }
+  auto after = std::make_shared<QJsonDocument>(saveCurrentState());
+  const auto before = _model.currentState();
+  if (!before)
+  {
+    // Nothing to go back to: the state only becomes the start of the next step.
+    _model.setCurrentState(std::move(after));
+    return;
+  }
+  const NodeId nodeId = data.toUInt();
+  std::unique_ptr<UndoadbleCommand> command;
+  switch (type)
+  {
+    case ADD_NODE:
+      command = std::make_unique<AddCommand>(&_model, before, after, nodeId);
+      break;
+    case EDIT_NODE:
+      command = std::make_unique<EditCommand>(&_model, before, after, nodeId);
+      break;
+    case MOVE_NODE:
+      command = std::make_unique<MoveCommand>(&_model, before, after, nodeId);
+      break;
+    case REMOVE_SELECTION:
+      command = std::make_unique<SimpleCommand>(&_model, before, after, QStringLiteral("Delete selection"));
+      break;
+    case ADD_CONNECTION:
+      command = std::make_unique<SimpleCommand>(&_model, before, after, QStringLiteral("Connecting nodes"));
+      break;
+    case REMOVE_CONNECTION:
+      command = std::make_unique<SimpleCommand>(&_model, before, after, QStringLiteral("Disconnecting nodes"));
+      break;
+    case REORDER:
+      if (*before == *after)
+      {
+        return;
+      }
+      command = std::make_unique<ReorderCommand>(&_model, before, after);
+      break;
+    default:
+      return;
+  }
+  command->setText(command->text());
+  _model.undoStack()->push(command.release());
+  _model.setCurrentState(std::move(after));
+}
