@@ -1,7 +1,11 @@
 #include "editor/widgets/project_widget.h"
 
+#include <QItemSelectionModel>
+#include <QLayout>
+#include <QLayoutItem>
 #include <QStandardItem>
 
+#include "editor/widgets/include_files_widget.h"
 #include "editor/widgets/project_tree_model.h"
 #include "ui_project_widget.h"
 #include "utils/filter_model.h"
@@ -27,6 +31,8 @@ ProjectWidget::ProjectWidget(QWidget* parent)
 
   ui->treeView->setModel(_proxy);
   ui->treeView->sortByColumn(0, Qt::AscendingOrder);
+  connect(ui->treeView->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          &ProjectWidget::onItemSelectionChanged);
 
   connect(_model, &QStandardItemModel::itemChanged, this, &ProjectWidget::onItemChanged);
 }
@@ -273,6 +279,35 @@ void ProjectWidget::on_treeView_doubleClicked(const QModelIndex& index)
 void ProjectWidget::on_leFilter_textChanged(const QString& text)
 {
   _proxy->setFilter(text);
+}
+
+void ProjectWidget::onItemSelectionChanged(const QModelIndex& current, const QModelIndex&)
+{
+  ui->frameOptions->hide();
+  while (QLayoutItem* item = ui->frameOptions->layout()->takeAt(0))
+  {
+    if (QWidget* widget = item->widget())
+    {
+      widget->deleteLater();
+    }
+    delete item;
+  }
+  if (!current.parent().isValid() || current.parent().parent().isValid())
+  {
+    return;
+  }
+  const QStandardItem* file = itemFromIndex(current);
+  const QString path = file->data(ProjectTreeModel::FilePath).toString();
+  auto* includes = new IncludeFilesWidget(path);
+  includes->setInculdes(file->data(ProjectTreeModel::FileIncludes).toStringList());
+  connect(includes, &IncludeFilesWidget::openIncludeRequested, this, &ProjectWidget::openIncludeRequested);
+  connect(includes, &IncludeFilesWidget::includesUpdated, this, [this, path](const QStringList& list) {
+    setFileIncludes(path, list);
+    emit fileIncludesChanged(path, list);
+    emit fileStateChanged(path);
+  });
+  ui->frameOptions->layout()->addWidget(includes);
+  ui->frameOptions->show();
 }
 
 QStandardItem* ProjectWidget::addFileItem(const QString& filePath)

@@ -59,6 +59,7 @@ public slots:
   void setTreeHierarchyError(TreeID treeId, bool hasError);
   void on_treeView_doubleClicked(const QModelIndex& index);
   void on_leFilter_textChanged(const QString& text);
+  void onItemSelectionChanged(const QModelIndex& current, const QModelIndex& previous);
 
 signals:
   void treeShowRequested(TreeID treeId);

@@ -1,3 +1,4 @@
+#include <QFrame>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
@@ -5,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "editor/widgets/include_files_widget.h"
 #include "editor/widgets/project_tree_model.h"
 #include "editor/widgets/project_widget.h"
 
@@ -267,5 +269,40 @@ TEST_F(ProjectWidgetTest, ValidityAndUnknownRows)
   panel.addTree({"/p/gamma.xml", "New"});
   panel.addTree({"/p/gamma.xml", "New"});
   EXPECT_EQ(visibleTrees(), (QStringList{"Dock", "Patrol", "Charge", "New"}));
+}
+}  // namespace
+
+namespace
+{
+TEST_F(ProjectWidgetTest, IncludePanelOfTheSelectedFile)
+{
+  auto* frame = panel.findChild<QFrame*>("frameOptions");
+  ASSERT_NE(frame, nullptr);
+  EXPECT_TRUE(frame->isHidden());
+  panel.setFileIncludes("/p/alpha.xml", {"common.xml"});
+
+  view->setCurrentIndex(at({"Project", "alpha"}));
+  EXPECT_FALSE(frame->isHidden());
+  auto* includes = frame->findChild<IncludeFilesWidget*>();
+  ASSERT_NE(includes, nullptr);
+
+  QStringList order;
+  QObject::connect(&panel, &ProjectWidget::fileIncludesChanged, [&](QString path, QList<QString> list) {
+    order << "includes " + path + " " + list.join(",");
+  });
+  QObject::connect(&panel, &ProjectWidget::fileStateChanged, [&](QString path) { order << "state " + path; });
+  emit includes->includesUpdated({});
+  EXPECT_EQ(order, (QStringList{"includes /p/alpha.xml ", "state /p/alpha.xml"}));
+  EXPECT_TRUE(at({"Project", "alpha"}).data(Qt::DecorationRole).value<QIcon>().isNull());
+  EXPECT_TRUE(at({"Project", "alpha"}).data(Model::FileIncludes).toStringList().isEmpty());
+
+  // A tree row or the project row has no include panel.
+  for (const QStringList& path : {QStringList{"Project", "alpha", "Dock"}, QStringList{"Project"}})
+  {
+    view->setCurrentIndex(at({"Project", "beta"}));
+    EXPECT_FALSE(frame->isHidden());
+    view->setCurrentIndex(at(path));
+    EXPECT_TRUE(frame->isHidden());
+  }
 }
 }  // namespace
