@@ -47,6 +47,7 @@ void BehaviorTreeInstanceGraphModel::dropNode(const QString& modelName, QPointF 
     addConnection({outNodeId, id});
   }
   setNodePosition(id, pos);
+  saveUndoState(ADD_NODE, QVariant::fromValue(id));
 }
 
 void BehaviorTreeInstanceGraphModel::insertNodeInConnection(ConnectionId connectionId, const QString& modelName)

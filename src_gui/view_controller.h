@@ -1,20 +1,33 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <map>
+#include <set>
 #include <vector>
 
 #include <bt_graphics/bt_node_style.h>
 #include <bt_graphics/bt_types.h>
+#include <vantu2/core.h>
 
 #include "definitions.h"
 #include "tree_model_business.h"
+#include "widgets/tree_error.h"
 
 class BehaviorTreeInstanceGraphModel;
 class DataController;
+class GraphicsWidget;
+class QGraphicsProxyWidget;
+class QRectF;
+class QToolButton;
 class QWidget;
+class SplitWidget;
 
 // The one object through which the program reaches the canvases; it holds what all canvases
 // share: the current mode's flags and the per-tree node-styling hooks.
@@ -27,6 +40,7 @@ public:
   using CanvasLookup = std::function<std::vector<const BehaviorTreeInstanceGraphModel*>(const TreeID&)>;
 
   ViewController(DataController* dataController, QWidget* parent);
+  ~ViewController() override;
 
   // Stores the flags only; graph models and canvases read them on their next query.
   void setModeFlags(ModeFlags flags);
@@ -42,10 +56,94 @@ public:
   // Where the canvases of a tree are found; the split area that owns them installs it.
   void setCanvasLookup(CanvasLookup lookup);
 
+  // Reads the stored port layout and applies it.
+  void init();
+  // Closes every tab without asking.
+  void clear();
+  void reorderViews();
+  void reorderCurrentView();
+  void zoomHomeCurrentView();
+  void switchLayout();
+  void changeLayout(BtGraphics::PortLayout layout);
+  BtGraphics::PortLayout layout() const { return layout_; }
+
+  QWidget* graphicViews() const;
+  SplitWidget* splitWidget() const;
+  void addButtonToOverlay(QToolButton* button);
+
+  GraphicsWidget* currentGraphicsWidget() const;
+  // Both strings empty without a current canvas.
+  TreeID currentTreeId() const;
+  void forEachGraphicsWidget(const std::function<void(GraphicsWidget*)>& function) const;
+  bool isTreeLoaded(const TreeID& treeId) const;
+  vantu::TreeNameSet getSubtreeReferencesFromGraphModel(const TreeID& treeId) const;
+  void addTreeError(const TreeID& treeId, TreeError error);
+  void removeTreeError(const TreeID& treeId, TreeError error);
+  // Null when no canvas shows the tree.
+  QGraphicsProxyWidget* addWidgetToScene(const TreeID& treeId, QWidget* widget);
+  // In scene coordinates; the error "not found." when no canvas of the tree knows the uid.
+  vantu::Expected<QRectF> nodeGeometry(const TreeID& treeId, vantu::UID uid) const;
+  QString browseFile(const QString& title, const QString& settingsName, const QString& filters,
+                     QString* selected_filter) const;
+
+  // The trees of every canvas with nodes of the model, and the invalid ones among them.
+  QList<TreeID> widgetsWithModel(const QString& modelName, QStringList* invalidWidgets) const;
+  void editNodesWithModel(const TreeID& treeId, const QString& editedModelName, vantu::NodeModel::Ptr model);
+  // Asks the user, when a warning is given, whether the edited model may replace the stored
+  // one; changes nothing itself.
+  vantu::Valid overrideNodeModel(const QString& editedModelName, vantu::NodeModel& model,
+                                 const QString& warningMessage);
+
+public slots:
+  void onTreeShowRequested(const TreeID& treeId);
+  void onTreeRemoved(const TreeID& treeId);
+  void onProjectLoaded(const QStringList& loadedFiles);
+  void onTabsChanged();
+  void onTreeLoaded(const TreeID& treeId);
+  void onFileLoaded(const QString& filepath, const QStringList& treeNames);
+  void onTreeUpdated(TreeID treeId);
+  void onTreeMoved(const TreeID& oldId, const TreeID& newId);
+  void onTreeRenamed(const QString& oldName, const QString& newName, std::set<QString> filesHavingTree);
+  void onSubtreeCreated(TreeID treeId, BtGraphics::NodeId rootNode, TreeID subtreeId);
+  // Loads the style sheet and theme (from the resources, or from the source tree when false).
+  void updateStyle(bool useResource);
+
+signals:
+  void settingsUpdated();
+  void styleUpdated();
+  void statusReady(BT::NodeStatusMap statusMap);
+  void treeUpdated(const TreeID& treeId);
+  void treeIsShown(const TreeID& treeId);
+  void treeClosed(const TreeID& treeId);
+  void stateChanged(int mode);
+  void rightPanelVisiblityChanged(bool visible);
+  void layoutChanged(BtGraphics::PortLayout layout);
+  void validityChanged(const TreeID& treeId, bool valid);
+  void openFileRequested(QString path);
+  void nodeDecorationUpdated(vantu::UID uid, QString iconPath, QString tooltip);
+  void nodeInstanceUpdated(const TreeID& treeId, BtGraphics::NodeId nodeId);
+  void nodeConfigRequested(const TreeID& treeId, BtGraphics::NodeId nodeId, vantu::NodeInstance::Ptr instance,
+                           BtGraphics::ClickedArea section, int index);
+  void nodeAdded(const TreeID& treeId, BtGraphics::NodeId nodeId, vantu::NodeInstance::Ptr instance);
+  void createSubtreeRequested(const TreeID& requester, BtGraphics::NodeId rootNode,
+                              const std::vector<vantu::NodeInstance::Ptr>& subtreeNodes);
+  void nodePositionUpdatedInTree(const TreeID& treeId, BtGraphics::NodeId nodeId, vantu::NodeInstance::Ptr instance);
+  void nodeDeletedInTree(const TreeID& treeId, vantu::UID uid, BT::NodeType nodeType);
+  void insertNodePopupRequested(const TreeID& treeId, QPoint pos,
+                                BtGraphics::NodeId outNodeId = BtGraphics::InvalidNodeId);
+  void insertNodeRequested(const TreeID& treeId, const QString& modelName, QPoint pos,
+                           BtGraphics::NodeId outNodeId = BtGraphics::InvalidNodeId);
+
 private:
+  void connectCanvas(GraphicsWidget* canvas);
+  void onModelUpdated(const QString& name);
+
   QWidget* _parent_widget;
   DataController* _data_controller;
+  QPointer<SplitWidget> _graphic_views;
+  BtGraphics::PortLayout layout_ = BtGraphics::PortLayout::Horizontal;
   std::map<TreeID, TreeModelBusiness*> _tree_business_logics;
+  SearchResults::Ptr _search_results;
   ModeFlags _mode_flags = NoFlags;
   CanvasLookup _canvas_lookup;
 };

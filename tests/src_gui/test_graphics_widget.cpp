@@ -1,0 +1,342 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCursor>
+#include <QFile>
+#include <QGraphicsSceneDragDropEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <algorithm>
+
+#include <bt_graphics/bt_graphics_view.h>
+
+#include "test_support.h"
+#include "tree_views_fixture.h"
+#include "utils/headless_file_answers.h"
+#include "widgets/drop_graphics_scene.h"
+
+namespace
+{
+
+class GraphicsWidgetTest : public TreeViewsTest
+{
+protected:
+  QStringList actionTexts(const GraphicsWidget* canvas) const
+  {
+    QStringList texts;
+    for (const QAction* action : canvas->view()->actions())
+    {
+      texts.append(action->text());
+    }
+    return texts;
+  }
+
+  static QStringList entries(const QMenu* menu)
+  {
+    QStringList texts;
+    for (const QAction* action : menu->actions())
+    {
+      texts.append(action->text());
+    }
+    return texts;
+  }
+
+  static QAction* entry(const QMenu* menu, const QString& text)
+  {
+    for (QAction* action : menu->actions())
+    {
+      if (action->text() == text)
+      {
+        return action;
+      }
+    }
+    return nullptr;
+  }
+
+  static std::size_t nodeCount(const GraphicsWidget* canvas) { return canvas->graphModel()->allNodeIds().size(); }
+};
+
+} // namespace
+
+TEST_F(GraphicsWidgetTest, ActionsFollowTheModeFlagsOfTheMoment)
+{
+  GraphicsWidget* editor = show(mainTree());
+  EXPECT_NE(editor->undoAction(), nullptr);
+  EXPECT_NE(editor->redoAction(), nullptr);
+  EXPECT_EQ(actionTexts(editor), (QStringList{"&Copy", "&Paste", "&Delete", "&Reorder", "&Save Image", "Zoom In",
+                                              "Zoom Out", "Zoom to Fit"}));
+
+  _views->setModeFlags(kMonitorFlags);
+  GraphicsWidget* monitor = show(otherTree());
+  EXPECT_EQ(monitor->undoAction(), nullptr);
+  EXPECT_EQ(monitor->redoAction(), nullptr);
+  EXPECT_EQ(actionTexts(monitor), (QStringList{"&Save Image", "Zoom In", "Zoom Out", "Zoom to Fit"}));
+  // Menus read the flags at the click: none in the monitor, also on the editor's canvas.
+  EXPECT_EQ(editor->createNodeMenu(idOf(editor, "inv")), nullptr);
+  EXPECT_EQ(monitor->createConnectionMenu({idOf(monitor, "other_seq"), idOf(monitor, "AlwaysSuccess")}), nullptr);
+}
+
+TEST_F(GraphicsWidgetTest, ErrorLabelListsErrorsInOrderOfValue)
+{
+  GraphicsWidget* canvas = show(mainTree());
+  auto* label = canvas->findChild<QLabel*>();
+  ASSERT_NE(label, nullptr);
+  canvas->addError(CIRCULAR_DEPENDENCY);
+  canvas->addError(NODE_NOT_CONNECTED);
+  canvas->addError(SELF_REFERENCE);
+  canvas->addError(SELF_REFERENCE);
+  EXPECT_EQ(label->text(), treeErrorsText({NODE_NOT_CONNECTED, SELF_REFERENCE, CIRCULAR_DEPENDENCY}));
+  EXPECT_FALSE(label->isHidden());
+  EXPECT_EQ(label->pos(), QPoint(10, 10));
+
+  _views->removeTreeError(mainTree(), SELF_REFERENCE);
+  EXPECT_EQ(label->text(), treeErrorsText({NODE_NOT_CONNECTED, CIRCULAR_DEPENDENCY}));
+  canvas->removeError(NODE_NOT_CONNECTED);
+  canvas->removeError(CIRCULAR_DEPENDENCY);
+  EXPECT_TRUE(label->isHidden());
+}
+
+TEST_F(GraphicsWidgetTest, ZoomMathsNeverDividesByAnEmptySize)
+{
+  GraphicsWidget* canvas = show(mainTree());
+  canvas->scene()->clearScene();
+  canvas->zoomHome();
+  EXPECT_DOUBLE_EQ(canvas->view()->sceneRect().height(), 300.0);
+
+  double minimum = 0;
+  double maximum = 0;
+  canvas->view()->getScaleRange(minimum, maximum);
+  canvas->updateZoomRange();
+  double afterMinimum = 0;
+  double afterMaximum = 0;
+  canvas->view()->getScaleRange(afterMinimum, afterMaximum);
+  EXPECT_EQ(afterMinimum, minimum);
+  EXPECT_EQ(afterMaximum, maximum);
+}
+
+TEST_F(GraphicsWidgetTest, ZoomRangeIsLoweredSoTheWholeTreeFits)
+{
+  GraphicsWidget* canvas = show(mainTree());
+  canvas->view()->resize(400, 300);
+  const QRectF bounds = canvas->scene()->itemsBoundingRect();
+  canvas->view()->setScaleRange(5.0, 6.0);
+  canvas->updateZoomRange();
+  double minimum = 0;
+  double maximum = 0;
+  canvas->view()->getScaleRange(minimum, maximum);
+  EXPECT_DOUBLE_EQ(minimum, std::min(0.75 * 400 / bounds.width(), 0.5 * 300 / bounds.height()));
+  EXPECT_DOUBLE_EQ(maximum, 6.0);
+}
+
+TEST_F(GraphicsWidgetTest, EachTabKeepsItsViewport)
+{
+  _window.show();
+  GraphicsWidget* first = show(mainTree());
+  first->view()->scale(2.5, 2.5);
+  const QTransform zoomed = first->view()->transform();
+  GraphicsWidget* second = show(otherTree());
+  second->view()->scale(0.5, 0.5);
+  show(mainTree());
+  EXPECT_EQ(first->view()->transform(), zoomed);
+}
+
+TEST_F(GraphicsWidgetTest, InsertRequestsForOtherTreesChangeNothing)
+{
+  GraphicsWidget* canvas = show(mainTree());
+  const std::size_t before = nodeCount(canvas);
+  emit _views->insertNodeRequested(otherTree(), "AlwaysSuccess", QPoint(10, 10));
+  EXPECT_EQ(nodeCount(canvas), before);
+  emit _views->insertNodeRequested(mainTree(), "AlwaysSuccess", QPoint(10, 10));
+  EXPECT_EQ(nodeCount(canvas), before + 1);
+}
+
+TEST_F(GraphicsWidgetTest, NodeMenuOffersRemoveAndConnectOnlyBetweenOneParentAndOneChild)
+{
+  GraphicsWidget* canvas = show(mainTree());
+  struct Case
+  {
+    const char* node;
+    bool smart;
+  };
+  const Case cases[] = {{"inv", true}, {"seq", false}, {"leaf", false}};
+  for (const auto& c : cases)
+  {
+    std::unique_ptr<QMenu> menu(canvas->createNodeMenu(idOf(canvas, c.node)));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(entry(menu.get(), "Remove and Connect") != nullptr, c.smart) << c.node;
+  }
+  // The root holds one child only and has no parent.
+  std::unique_ptr<QMenu> rootMenu(canvas->createNodeMenu(canvas->graphModel()->getRootNodeId()));
+  ASSERT_NE(rootMenu, nullptr);
+  EXPECT_EQ(entry(rootMenu.get(), "Remove and Connect"), nullptr);
+
+  std::unique_ptr<QMenu> menu(canvas->createNodeMenu(idOf(canvas, "leaf")));
+  EXPECT_EQ(entries(menu.get()), (QStringList{"Morph Into...", "Remove", "Create subtree here", "&Copy"}));
+  const QStringList morphs = entries(entry(menu.get(), "Morph Into...")->menu());
+  EXPECT_TRUE(morphs.contains("AlwaysFailure"));
+  EXPECT_FALSE(morphs.contains("AlwaysSuccess"));
+  EXPECT_FALSE(morphs.contains("Sequence"));
+  EXPECT_TRUE(std::is_sorted(morphs.begin(), morphs.end()));
+}
+
+TEST_F(GraphicsWidgetTest, ConnectionMenuListsDecoratorsAndControls)
+{
+  GraphicsWidget* canvas = show(mainTree());
+  std::unique_ptr<QMenu> menu(canvas->createConnectionMenu({idOf(canvas, "seq"), idOf(canvas, "fail")}));
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(entries(menu.get()), (QStringList{"Insert DecoratorNode", "Insert ControlNode"}));
+  const QStringList controls = entries(entry(menu.get(), "Insert ControlNode")->menu());
+  EXPECT_TRUE(controls.contains("Fallback"));
+  EXPECT_FALSE(controls.contains("Inverter"));
+
+  const std::size_t before = nodeCount(canvas);
+  const int steps = canvas->graphModel()->undoStack()->count();
+  entry(entry(menu.get(), "Insert DecoratorNode")->menu(), "Inverter")->trigger();
+  EXPECT_EQ(nodeCount(canvas), before + 1);
+  EXPECT_EQ(canvas->graphModel()->undoStack()->count(), steps + 1);
+}
+
+TEST_F(GraphicsWidgetTest, RemoveFromTheNodeMenuIsOneUndoableStep)
+{
+  GraphicsWidget* canvas = show(mainTree());
+  const std::size_t before = nodeCount(canvas);
+  std::unique_ptr<QMenu> menu(canvas->createNodeMenu(idOf(canvas, "inv")));
+  entry(menu.get(), "Remove and Connect")->trigger();
+  EXPECT_EQ(nodeCount(canvas), before - 1);
+  ASSERT_EQ(canvas->graphModel()->undoStack()->count(), 1);
+  canvas->graphModel()->undoStack()->undo();
+  EXPECT_EQ(nodeCount(canvas), before);
+}
+
+TEST_F(GraphicsWidgetTest, DeletingTheSelectionIsOneStepThatUndoRevertsAndRedoRepeats)
+{
+  GraphicsWidget* canvas = show(mainTree());
+  const std::size_t before = nodeCount(canvas);
+  canvas->onDeleteSelection();
+  EXPECT_EQ(canvas->graphModel()->undoStack()->count(), 0);
+
+  canvas->scene()->selectNode(idOf(canvas, "fail"), true);
+  canvas->scene()->selectNode(idOf(canvas, "nap"), true);
+  canvas->onDeleteSelection();
+  EXPECT_EQ(nodeCount(canvas), before - 2);
+  ASSERT_EQ(canvas->graphModel()->undoStack()->count(), 1);
+  canvas->graphModel()->undoStack()->undo();
+  EXPECT_EQ(nodeCount(canvas), before);
+  canvas->graphModel()->undoStack()->redo();
+  EXPECT_EQ(nodeCount(canvas), before - 2);
+}
+
+TEST_F(GraphicsWidgetTest, CopyPutsTheGraphAndItsIdentityOnTheClipboard)
+{
+  GraphicsWidget* canvas = show(mainTree());
+  canvas->copyItems({idOf(canvas, "leaf")}, {});
+  const QMimeData* mime = QApplication::clipboard()->mimeData();
+  ASSERT_NE(mime, nullptr);
+  EXPECT_TRUE(mime->hasFormat("nodedata"));
+  EXPECT_FALSE(QUuid::fromString(QString::fromLatin1(mime->data("uid"))).isNull());
+  EXPECT_EQ(mime->data("source"), mainTree().toFullName().toUtf8());
+  EXPECT_EQ(mime->text(), "leaf [AlwaysSuccess]");
+
+  GraphicsWidget* other = show(otherTree());
+  other->copyItems({idOf(other, "AlwaysSuccess")}, {});
+  EXPECT_EQ(QApplication::clipboard()->text(), "AlwaysSuccess");
+}
+
+TEST_F(GraphicsWidgetTest, PastingAwayFromTheCanvasOffsetsEachPasteOfOneCopy)
+{
+  GraphicsWidget* canvas = show(mainTree());
+  QCursor::setPos(canvas->view()->mapToGlobal(QPoint(-500, -500)));
+  const BtGraphics::NodeId leaf = idOf(canvas, "leaf");
+  const QPointF copied = canvas->graphModel()->nodePosition(leaf);
+
+  const auto pastedOffsets = [&](int pastes) {
+    std::vector<QPointF> offsets;
+    for (int i = 0; i < pastes; ++i)
+    {
+      const auto before = canvas->graphModel()->allNodeIds();
+      canvas->onPaste();
+      for (const auto id : canvas->graphModel()->allNodeIds())
+      {
+        if (!before.contains(id))
+        {
+          offsets.push_back(canvas->graphModel()->nodePosition(id) - copied);
+        }
+      }
+    }
+    return offsets;
+  };
+  canvas->copyItems({leaf}, {});
+  EXPECT_EQ(pastedOffsets(3), (std::vector<QPointF>{{50, 50}, {100, 100}, {150, 150}}));
+  canvas->copyItems({leaf}, {});
+  EXPECT_EQ(pastedOffsets(1), (std::vector<QPointF>{{50, 50}}));
+}
+
+TEST_F(GraphicsWidgetTest, CopyAndPasteOfThreeNodesAndTwoEdgesIsOneStep)
+{
+  GraphicsWidget* canvas = show(mainTree());
+  const auto seq = idOf(canvas, "seq");
+  const auto fail = idOf(canvas, "fail");
+  const auto nap = idOf(canvas, "nap");
+  canvas->copyItems({seq, fail, nap}, {{seq, fail}, {seq, nap}});
+  const std::size_t before = nodeCount(canvas);
+  const int steps = canvas->graphModel()->undoStack()->count();
+  canvas->onPaste();
+  EXPECT_EQ(nodeCount(canvas), before + 3);
+  EXPECT_EQ(canvas->graphModel()->undoStack()->count(), steps + 1);
+
+  QMimeData* text = new QMimeData;
+  text->setText("not nodes");
+  QApplication::clipboard()->setMimeData(text);
+  canvas->onPaste();
+  EXPECT_EQ(nodeCount(canvas), before + 3);
+}
+
+TEST_F(GraphicsWidgetTest, DropSceneAcceptsOnlyModelNamesAndOnlyInModesThatDropNodes)
+{
+  GraphicsWidget* canvas = show(mainTree());
+  QMimeData model;
+  model.setData("ModelNameID", "AlwaysFailure");
+  QMimeData file;
+  file.setUrls({QUrl::fromLocalFile("/tmp/x.xml")});
+
+  const auto drop = [&](const QMimeData* data) {
+    QGraphicsSceneDragDropEvent event(QEvent::GraphicsSceneDrop);
+    event.setMimeData(data);
+    event.setScenePos(QPointF(30, 30));
+    event.ignore();
+    QApplication::sendEvent(canvas->scene(), &event);
+    return event.isAccepted();
+  };
+  const std::size_t before = nodeCount(canvas);
+  EXPECT_FALSE(drop(&file));
+  EXPECT_TRUE(drop(&model));
+  EXPECT_EQ(nodeCount(canvas), before + 1);
+  EXPECT_EQ(canvas->graphModel()->undoStack()->count(), 1);
+
+  _views->setModeFlags(kMonitorFlags);
+  drop(&model);
+  EXPECT_EQ(nodeCount(canvas), before + 1);
+}
+
+TEST_F(GraphicsWidgetTest, SaveImageAppendsSvgRemembersThePathAndReportsFailures)
+{
+  GraphicsWidget* canvas = show(mainTree());
+  QTemporaryDir dir;
+  PresetFileDialogAnswer(dir.filePath("tree"));
+  canvas->saveImage();
+  EXPECT_TRUE(QFile::exists(dir.filePath("tree.svg")));
+  EXPECT_EQ(QSettings().value("GraphicsWidget::saveDir").toString(), dir.filePath("tree.svg"));
+
+  test_support::LogCapture log;
+  PresetFileDialogAnswer(dir.filePath("missing/tree.png"));
+  canvas->saveImage();
+  EXPECT_TRUE(log.contains("[headless]"));
+  EXPECT_TRUE(log.contains("missing/tree.png"));
+  EXPECT_EQ(QSettings().value("GraphicsWidget::saveDir").toString(), dir.filePath("missing/tree.png"));
+}
