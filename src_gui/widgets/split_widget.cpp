@@ -77,6 +77,12 @@ SplitWidget::SplitWidget(QWidget* parent)
 
 SplitWidget::~SplitWidget()
 {
+  // No merge while closing down: a tab widget detached for a later deletion would outlive the
+  // event loop, and its canvases with it.
+  for (SplitTabWidget* tab : _tab_widgets)
+  {
+    tab->blockSignals(true);
+  }
   clear();
   delete _tools_widget_ui;
   delete _view_overlay_widget_ui;
