@@ -47,7 +47,7 @@ void BehaviorTreeInstanceGraphModel::dropNode(const QString& modelName, QPointF 
     addConnection({outNodeId, id});
   }
   setNodePosition(id, pos);
-  saveUndoState(ADD_NODE, QVariant::fromValue(id));
+  saveUndoState(UndoType::ADD_NODE, QVariant::fromValue(id));
 }
 
 void BehaviorTreeInstanceGraphModel::insertNodeInConnection(ConnectionId connectionId, const QString& modelName)
@@ -112,6 +112,7 @@ void BehaviorTreeInstanceGraphModel::editNodesWithModel(const QString& modelName
     }
   }
   updateTree();
+  _currentState = std::make_shared<QJsonDocument>(saveCurrentState());
 }
 
 bool BehaviorTreeInstanceGraphModel::hasNodesWithModel(const QString& modelName) const
@@ -133,4 +134,5 @@ void BehaviorTreeInstanceGraphModel::onNodeInstanceUpdated(NodeId nodeId)
   {
     info->widget->onInstanceUpdated();
   }
+  saveUndoState(UndoType::EDIT_NODE, QVariant::fromValue(nodeId));
 }

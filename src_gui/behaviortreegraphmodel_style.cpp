@@ -220,4 +220,5 @@ void BehaviorTreeInstanceGraphModel::autoArrangeTree(NodeId nodeId)
     top = parents.begin()->outNodeId;
   }
   autoArrangeNodes(top);
+  saveUndoState(UndoType::REORDER, QVariant());
 }

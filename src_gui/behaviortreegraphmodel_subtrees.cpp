@@ -356,6 +356,7 @@ void BehaviorTreeInstanceGraphModel::renameSubtreeNodes(const std::string& oldNa
     }
   }
   updateTree();
+  _currentState = std::make_shared<QJsonDocument>(saveCurrentState());
 }
 
 void BehaviorTreeInstanceGraphModel::replaceNodeWithSubtree(NodeId nodeId, const QString& subtreeName)

@@ -76,6 +76,58 @@ TEST_F(GraphEditingTest, AddNodeByModelName)
   EXPECT_TRUE(own->ports.empty());
 }
 
+TEST_F(GraphEditingTest, DropNodeOutcomesAndTheirUndoSteps)
+{
+  auto model = load("Main");
+  const NodeId top = idOf(*model, "top");
+  const NodeId inv = idOf(*model, "inv");
+
+  const struct
+  {
+    const char* label;
+    const char* modelName;
+    NodeId parent;
+    bool created;
+    bool connected;
+  } cases[] = {
+      {"no parent", "AlwaysSuccess", BtGraphics::InvalidNodeId, true, false},
+      {"control parent", "AlwaysFailure", top, true, true},
+      {"full decorator", "AlwaysFailure", inv, true, false},
+      {"unknown model", "NoSuchModel", top, false, false},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.label);
+    const int steps = model->undoStack()->count();
+    const auto before = model->allNodeIds();
+    model->dropNode(QString::fromLatin1(c.modelName), QPointF(300, 40), c.parent);
+    std::vector<NodeId> added;
+    for (const NodeId id : model->allNodeIds())
+    {
+      if (!before.contains(id))
+      {
+        added.push_back(id);
+      }
+    }
+    ASSERT_EQ(added.size(), c.created ? 1u : 0u);
+    ASSERT_EQ(model->undoStack()->count(), steps + (c.created ? 1 : 0));
+    if (!c.created)
+    {
+      continue;
+    }
+    EXPECT_EQ(model->undoStack()->command(steps)->text(), QStringLiteral("Add node"));
+    EXPECT_EQ(model->nodePosition(added.front()), QPointF(300, 40));
+    EXPECT_EQ(model->connectionExists({c.parent, added.front()}), c.connected);
+  }
+  // Two nodes were left without a parent.
+  EXPECT_FALSE(model->isTreeStateValid());
+
+  model->setUndoStackEnabled(false);
+  const int steps = model->undoStack()->count();
+  model->dropNode(QStringLiteral("AlwaysSuccess"), QPointF(), top);
+  EXPECT_EQ(model->undoStack()->count(), steps);
+}
+
 TEST_F(GraphEditingTest, InsertIntoAnEdgeWritesTheTreeBackOnce)
 {
   auto model = load("Main");
@@ -145,6 +197,32 @@ TEST_F(GraphEditingTest, ReplaceNodeModelKeepsIdPlaceAndEdgesOnlyWithinOneType)
   EXPECT_TRUE(model->isTreeStateValid());
 }
 
+TEST_F(GraphEditingTest, EditedModelReachesEveryNodeWithoutAnUndoStep)
+{
+  auto model = load("Main");
+  const int steps = model->undoStack()->count();
+  auto changed = std::make_shared<vantu::NodeModel>(*model->nodeModel("Script"));
+  changed->ports.push_back({"extra", BT::PortDirection::INPUT, "7", "int", ""});
+  // As the data facade does before it tells the canvases.
+  (*model->modelLibrary())["Script"] = changed;
+
+  model->editNodesWithModel(QStringLiteral("Script"), changed);
+
+  for (const char* name : {"writer", "lonely"})
+  {
+    SCOPED_TRACE(name);
+    const auto& instance = instanceOf(*model, name);
+    EXPECT_EQ(instance.model, changed);
+    ASSERT_EQ(instance.port_values.size(), 2u);
+    EXPECT_EQ(instance.port_values.back(), "7");
+  }
+  EXPECT_EQ(model->undoStack()->count(), steps);
+  // The next step starts from the state with the new model.
+  model->saveUndoState(UndoType::MOVE_NODE, QVariant::fromValue(idOf(*model, "writer")));
+  model->undoStack()->undo();
+  EXPECT_EQ(instanceOf(*model, "writer").port_values.size(), 2u);
+}
+
 TEST_F(GraphEditingTest, HasNodesWithModelSeesExpansionsAndExactNames)
 {
   auto model = load("Main");
@@ -154,6 +232,22 @@ TEST_F(GraphEditingTest, HasNodesWithModelSeesExpansionsAndExactNames)
   EXPECT_FALSE(model->hasNodesWithModel(QStringLiteral("Sleep")));
   model->onNodeExpanded(idOf(*model, "sub"));
   EXPECT_TRUE(model->hasNodesWithModel(QStringLiteral("Sleep")));
+}
+
+TEST_F(GraphEditingTest, InstanceUpdatedFromOutsideRefreshesAndRecordsAnEdit)
+{
+  auto model = load("Main");
+  const NodeId id = idOf(*model, "writer");
+  instanceOf(*model, "writer").port_values[0] = "{changed}";
+  const int steps = model->undoStack()->count();
+
+  model->onNodeInstanceUpdated(id);
+  model->onNodeInstanceUpdated(BtGraphics::InvalidNodeId);
+
+  ASSERT_EQ(model->undoStack()->count(), steps + 1);
+  EXPECT_EQ(model->undoStack()->command(steps)->text(), QStringLiteral("Edit node"));
+  const auto edits = model->getNodeInfo(id)->widget->findChildren<PortEdit*>();
+  EXPECT_TRUE(std::ranges::any_of(edits, [](const PortEdit* edit) { return edit->toPlainText() == "{changed}"; }));
 }
 
 }  // namespace

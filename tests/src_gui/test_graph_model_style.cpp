@@ -243,4 +243,26 @@ TEST_F(GraphStyleTest, ThemeChangeRestylesEveryNodeOneTurnLater)
   BtGraphics::defaultNodeStyle() = saved;
 }
 
+TEST_F(GraphStyleTest, ArrangingFromADeepNodeArrangesTheWholeTreeAsOneStep)
+{
+  auto model = load("Main");
+  std::map<NodeId, QPointF> arranged;
+  for (const NodeId id : model->allNodeIds())
+  {
+    arranged[id] = model->nodePosition(id);
+  }
+  model->setNodePosition(idOf(*model, "top"), QPointF(-700, 900));
+  model->setNodePosition(idOf(*model, "writer"), QPointF(1200, -40));
+  model->saveUndoState(UndoType::MOVE_NODE, QVariant::fromValue(idOf(*model, "writer")));
+
+  model->autoArrangeTree(idOf(*model, "deep"));
+
+  for (const auto& [id, position] : arranged)
+  {
+    EXPECT_EQ(model->nodePosition(id), position) << model->getNodeInfo(id)->instance->instance_name;
+  }
+  ASSERT_EQ(model->undoStack()->count(), 2);
+  EXPECT_EQ(model->undoStack()->command(1)->text(), QStringLiteral("Reorder"));
+}
+
 }  // namespace
