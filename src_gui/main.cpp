@@ -102,6 +102,7 @@ int main(int argc, char* argv[])
     {
       window.switchMode(mode);
     }
+    window.openFile(path);
   }
 
   QApplication::setWindowIcon(QIcon(":/resources/vantu2.png"));

@@ -9,12 +9,14 @@
 #include <QSplitter>
 #include <QToolButton>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include "app_version.h"
 #include "data_controller.h"
 #include "editor/editor_mode.h"
 #include "monitor/monitor_mode.h"
 #include "replay/log_replay_mode.h"
+#include "startup_options.h"
 #include "ui_dialog_about_vantu.h"
 #include "ui_mainwindow.h"
 #include "view_controller.h"
@@ -87,8 +89,14 @@ MainWindow::MainWindow(QWidget* parent)
     });
   }
 
+  auto* canvasLayout = new QVBoxLayout(ui->tabPage);
+  canvasLayout->setContentsMargins(0, 0, 0, 0);
+  canvasLayout->addWidget(_view_controller->graphicViews());
+
   initConnections();
+  _view_controller->init();
   _data_controller->init();
+  _view_controller->updateStyle(true);
   onSettingsUpdated();
 
   addMode(_editor_mode);
@@ -120,11 +128,39 @@ void MainWindow::initConnections()
           [] { QDesktopServices::openUrl(QUrl(kIssueTrackerUrl)); });
   connect(ui->actionAboutVantu, &QAction::triggered, this, &MainWindow::onAboutVantu);
   addAction(ui->actionKeyboardShortcuts);
-  connect(ui->buttonCompact, &QToolButton::clicked, this,
-          [](bool checked) { QSettings().setValue("Settings::ports_show", !checked); });
+  connect(ui->buttonZoom, &QToolButton::clicked, _view_controller, &ViewController::zoomHomeCurrentView);
+  connect(ui->buttonLayout, &QToolButton::clicked, _view_controller, &ViewController::switchLayout);
+  connect(ui->buttonCompact, &QToolButton::clicked, this, [this](bool checked) {
+    QSettings().setValue("Settings::ports_show", !checked);
+    emit _view_controller->styleUpdated();
+    QCoreApplication::processEvents();
+    _view_controller->reorderViews();
+  });
   connect(ui->toolButtonHelp, &QToolButton::clicked, this,
           [this] { popupMenuBeside(ui->toolButtonHelp, ui->menuHelp); });
+  connect(_view_controller, &ViewController::stateChanged, ui->mainStack, &QStackedWidget::setCurrentIndex);
+  connect(_view_controller, &ViewController::rightPanelVisiblityChanged, ui->fSideRight, &QWidget::setVisible);
+  connect(_view_controller, &ViewController::layoutChanged, this, [this](BtGraphics::PortLayout layout) {
+    static const QIcon vertical(":/resources/icons_svg/tree_vertical_green.svg");
+    static const QIcon horizontal(":/resources/icons_svg/tree_horizontal_green.svg");
+    ui->buttonLayout->setIcon(layout == BtGraphics::PortLayout::Vertical ? vertical : horizontal);
+  });
   connect(_data_controller, &DataController::formatChangeRequested, this, &MainWindow::onFormatChangeRequested);
+}
+
+void MainWindow::on_buttonReloadStyle_clicked()
+{
+  _view_controller->updateStyle(false);
+}
+
+void MainWindow::openFile(const QString& path)
+{
+  // Logs belong to the log replay, which does not read them yet; the editor must not get them.
+  if (StartupOptions::modeForFile(path) == "Log Replay")
+  {
+    return;
+  }
+  emit _view_controller->openFileRequested(path);
 }
 
 void MainWindow::switchMode(const QString& name)
@@ -217,6 +253,11 @@ void MainWindow::onModeSelected(ModeAbstract* mode, bool force)
   if (QWidget* welcome = mode->welcomeWidget())
   {
     ui->welcomeStack->setCurrentWidget(welcome);
+    emit _view_controller->stateChanged(0);
+  }
+  else
+  {
+    emit _view_controller->stateChanged(1);
   }
   if (QWidget* footer = mode->footerWidget())
   {
@@ -260,8 +301,15 @@ QAbstractButton* MainWindow::addModeButton(const ButtonAction& action)
     connect(button, &QToolButton::clicked, action.Action, &QAction::trigger);
   }
 
-  const int spacerIndex = ui->leftButtonsLayout->indexOf(ui->leftButtonsSpacer);
-  ui->leftButtonsLayout->insertWidget(action.Position == ButtonAction::Top ? spacerIndex : spacerIndex + 1, button);
+  if (action.General)
+  {
+    const int spacerIndex = ui->leftButtonsLayout->indexOf(ui->leftButtonsSpacer);
+    ui->leftButtonsLayout->insertWidget(action.Position == ButtonAction::Top ? spacerIndex : spacerIndex + 1, button);
+  }
+  else
+  {
+    _view_controller->addButtonToOverlay(button);
+  }
   return button;
 }
 

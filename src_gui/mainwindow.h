@@ -42,6 +42,9 @@ public:
   // Empty while no mode is current.
   QString currentModeName() const;
 
+  // Hands the file to the mode that opens it.
+  void openFile(const QString& path);
+
   void addMode(ModeAbstract* mode);
   QAbstractButton* addModeButton(const ButtonAction& action);
   // Asks the current mode whether it may be left and, if so, takes its actions and buttons away.
@@ -52,6 +55,7 @@ public slots:
   void onFormatChangeRequested(BT::BTFormat format);
   void onSettingsUpdated();
   void onAboutVantu();
+  void on_buttonReloadStyle_clicked();
 
 protected:
   void showEvent(QShowEvent* event) override;
