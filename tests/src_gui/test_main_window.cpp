@@ -246,6 +246,62 @@ TEST_F(MainWindowTest, ModeButtonsAndShortcutsLiveOnlyWhileTheModeIsCurrent)
   EXPECT_FALSE(window.actions().contains(guarded.shortcut));
 }
 
+TEST_F(MainWindowTest, CentralPageFollowsTheWelcomePageOfTheMode)
+{
+  MainWindow window;
+  auto* mainStack = child<QStackedWidget>(window, "mainStack");
+  EXPECT_EQ(mainStack->currentIndex(), 0);
+  GuardedMode guarded(&window.dataController());
+  window.addMode(&guarded);
+  window.onModeSelected(&guarded);
+  // Without a welcome page the canvases show.
+  EXPECT_EQ(mainStack->currentIndex(), 1);
+  window.switchMode("Editor");
+  EXPECT_EQ(mainStack->currentIndex(), 0);
+  // The split area of the canvases lives on the second page.
+  EXPECT_TRUE(child<QWidget>(window, "tabPage")->isAncestorOf(window.viewController().graphicViews()));
+}
+
+TEST_F(MainWindowTest, CanvasButtonsGoOverTheCanvasesAndSideBarButtonsIntoTheSideBar)
+{
+  MainWindow window;
+  auto* sideBar = child<QWidget>(window, "leftButtonsWidget");
+  QToolButton* reorder = window.findChild<QToolButton*>("Reorder");
+  ASSERT_NE(reorder, nullptr);
+  EXPECT_FALSE(sideBar->isAncestorOf(reorder));
+  EXPECT_TRUE(window.viewController().graphicViews()->isAncestorOf(reorder));
+
+  GuardedMode guarded(&window.dataController());
+  window.addMode(&guarded);
+  window.onModeSelected(&guarded);
+  QToolButton* tool = window.findChild<QToolButton*>("Tool");
+  ASSERT_NE(tool, nullptr);
+  EXPECT_TRUE(sideBar->isAncestorOf(tool));
+}
+
+TEST_F(MainWindowTest, CompactAndLayoutButtonsStoreTheirSettings)
+{
+  MainWindow window;
+  auto* compact = child<QToolButton>(window, "buttonCompact");
+  EXPECT_FALSE(compact->isChecked());
+  compact->click();
+  EXPECT_FALSE(QSettings().value("Settings::ports_show").toBool());
+  compact->click();
+  EXPECT_TRUE(QSettings().value("Settings::ports_show").toBool());
+
+  const qint64 horizontalIcon = child<QToolButton>(window, "buttonLayout")->icon().cacheKey();
+  child<QToolButton>(window, "buttonLayout")->click();
+  EXPECT_EQ(QSettings().value("Vantu2::PortLayout").toInt(), 1);
+  EXPECT_NE(child<QToolButton>(window, "buttonLayout")->icon().cacheKey(), horizontalIcon);
+}
+
+TEST_F(MainWindowTest, StoredPortsHiddenChecksTheCompactButton)
+{
+  QSettings().setValue("Settings::ports_show", false);
+  MainWindow window;
+  EXPECT_TRUE(child<QToolButton>(window, "buttonCompact")->isChecked());
+}
+
 TEST_F(MainWindowTest, ModesWithoutRightPanelOrFooterLeaveThoseStacksAlone)
 {
   MainWindow window;
