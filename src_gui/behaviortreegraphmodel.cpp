@@ -726,6 +726,41 @@ vantu::Valid BehaviorTreeInstanceGraphModel::initializeTree(const TreeID& treeId
   return appended;
 }
 
+void BehaviorTreeInstanceGraphModel::reload(bool layoutChanged)
+{
+  if (_currentState == nullptr)
+  {
+    return;
+  }
+  BT::NodeStatusMap statuses;
+  for (const auto& [id, info] : _nodes_info)
+  {
+    if (info.instance != nullptr)
+    {
+      statuses.try_emplace(static_cast<std::uint16_t>(info.uid() & 0xFFFFu), info.instance->state);
+    }
+  }
+  if (layoutChanged)
+  {
+    for (auto& [id, info] : _nodes_info)
+    {
+      if (!info.is_subtree_child)
+      {
+        continue;
+      }
+      info.geometry_data.pos = info.geometry_data.pos.transposed();
+      if (info.item != nullptr)
+      {
+        info.item->geometry().setLayout(_portLayout);
+        info.item->recomputeGeometry();
+        info.geometry_data.size = info.item->geometry().size();
+      }
+    }
+  }
+  loadState(_currentState);
+  setNodeStatus(statuses);
+}
+
 vantu::Valid BehaviorTreeInstanceGraphModel::appendTree(NodeId rootNode, const TreeID& treeId, bool isSubTree)
 {
   const auto tree = _instances->findTree(treeId, false);

@@ -159,6 +159,9 @@ public:
   // Lays a copy of a stored tree under an existing node; an error, changing nothing, when the
   // tree is missing or empty.
   vantu::Valid appendTree(NodeId rootNode, const TreeID& treeId, bool isSubTree);
+  // Rebuilds the canvas from the current snapshot, keeping the nodes' statuses; after a layout
+  // switch the nodes of expanded sub-trees are transposed first.
+  void reload(bool layoutChanged);
   void setTreeSyncEnabled(bool enable);
   bool treeSyncEnabled() const { return _tree_sync_enabled; }
   // True when the stored tree's hash changed.

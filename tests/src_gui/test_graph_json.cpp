@@ -230,3 +230,34 @@ TEST_F(GraphJsonSaveLoad, UnparsableBackupLeavesTheNodeAndItsEdgesOutAndLoadsThe
 }
 
 }  // namespace
+
+namespace
+{
+
+TEST_F(GraphJsonSaveLoad, ReloadRestoresTheCurrentSnapshotAndKeepsStatuses)
+{
+  const auto model = load("Main");
+  const NodeId mission = idOf(*model, "mission");
+  const NodeId approach = idOf(*model, "approach");
+  const QJsonDocument snapshot = *model->currentState();
+  model->getNodeInfo(mission)->instance->state = BT::NodeStatus::RUNNING;
+  model->deleteNode(approach);
+
+  model->reload(false);
+
+  ASSERT_NE(model->getNodeInfo(approach), nullptr);
+  EXPECT_EQ(model->getNodeInfo(mission)->instance->state, BT::NodeStatus::RUNNING);
+  model->getNodeInfo(mission)->instance->state = BT::NodeStatus::IDLE;
+  EXPECT_EQ(model->saveCurrentState(), snapshot);
+}
+
+TEST_F(GraphJsonSaveLoad, ReloadWithoutASnapshotDoesNothing)
+{
+  const auto model = load("Main");
+  const auto nodes = model->thisTreeNodeIds();
+  model->setCurrentState(nullptr);
+  model->reload(true);
+  EXPECT_EQ(model->thisTreeNodeIds(), nodes);
+}
+
+}  // namespace
