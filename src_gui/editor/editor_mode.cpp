@@ -18,6 +18,7 @@
 #include "ui_editor_panel_widget.h"
 #include "ui_editor_welcome.h"
 #include "utils/message_box.h"
+#include "view_controller.h"
 
 namespace
 {
@@ -92,12 +93,26 @@ void EditorMode::prepareToShow()
   // Whatever another mode left in the project goes; the built-in models come back.
   _data_controller->clear(false);
   _reorder_action->setEnabled(true);
+  // Shown twice without being hidden in between, the editor still reacts once.
+  disconnectShownConnections();
+  _shown_connections.append(
+    connect(_view_controller, &ViewController::nodeConfigRequested, this, &EditorMode::onConfigRequested));
 }
 
 void EditorMode::prepareToHide()
 {
   clearProject(true, false);
   _reorder_action->setEnabled(false);
+  disconnectShownConnections();
+}
+
+void EditorMode::disconnectShownConnections()
+{
+  for (const QMetaObject::Connection& connection : _shown_connections)
+  {
+    disconnect(connection);
+  }
+  _shown_connections.clear();
 }
 
 QList<ButtonAction> EditorMode::buttonActions()
@@ -133,6 +148,7 @@ void EditorMode::clearProject(bool close, bool modelClearPrompt)
   _data_controller->clear(modelClearPrompt);
   _data_project->clear();
   _project_widget->setProjectChanged(_data_project->isProjectChanged());
+  emit _view_controller->stateChanged(0);
 }
 
 void EditorMode::updateReloadProjectButton()
@@ -184,6 +200,7 @@ void EditorMode::initActions()
   _reorder_action = new QAction(translatedInMainWindow("Reorder"), this);
   _reorder_action->setObjectName("actionReorder");
   _reorder_action->setToolTip(translatedInMainWindow("Auto-arrange the nodes (Ctrl+A)"));
+  connect(_reorder_action, &QAction::triggered, _view_controller, &ViewController::reorderCurrentView);
 
   _save_current_file_action = new QAction(translatedInMainWindow("Save Current File"), this);
   _save_current_file_action->setObjectName("actionSaveCurrentFile");
@@ -202,6 +219,7 @@ void EditorMode::initActions()
 void EditorMode::initConnections()
 {
   connect(ui_panel->buttonClose, &QPushButton::clicked, this, [this] { closeProject(true); });
+  connect(_project_widget, &ProjectWidget::treeShowRequested, _view_controller, &ViewController::onTreeShowRequested);
   connect(_project_widget, &ProjectWidget::projectRenamed, this, [this](const QString& projectName) {
     _data_project->_project_name = projectName;
     refreshProjectMark();
@@ -218,6 +236,12 @@ void EditorMode::initConnections()
           });
   connect(_project_widget, &ProjectWidget::projectCloseRequest, this, [this] { closeProject(true); });
   connect(_project_widget, &ProjectWidget::projectCanBeClosed, ui_panel->buttonClose, &QPushButton::setEnabled);
+  connect(_view_controller, &ViewController::validityChanged, this, [this](const TreeID& treeId, bool valid) {
+    _project_widget->onValidationChanged(treeId, valid);
+    const bool invalid = _project_widget->hasInvalidFile();
+    ui_panel->buttonSave->setDisabled(invalid);
+    ui_panel->buttonExport->setDisabled(invalid);
+  });
 }
 
 bool EditorMode::closeProject(bool clearModelPrompt)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QMetaObject>
 #include <QObject>
 #include <QString>
 
@@ -55,7 +57,10 @@ private:
   void initConnections();
   void refreshProjectMark();
   void refreshFileMark(const QString& filePath);
+  void disconnectShownConnections();
 
+  // Made while the editor is shown, undone when it is hidden.
+  QList<QMetaObject::Connection> _shown_connections;
   EditorProjectData* _data_project;
   QWidget* _panel_widget;
   Ui::EditorPanelWidget* ui_panel;

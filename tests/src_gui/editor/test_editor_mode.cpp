@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -18,16 +19,31 @@
 #include "editor/editor_mode.h"
 #include "editor/widgets/project_widget.h"
 #include "test_support.h"
+#include "view_controller.h"
 
 namespace
 {
+// Counts the receivers of the configuration requests, which only the shown mode may hold.
+class ProbeViewController : public ViewController
+{
+public:
+  using ViewController::ViewController;
+
+  int configListeners() const
+  {
+    const QByteArray signal = "2" + QMetaMethod::fromSignal(&ViewController::nodeConfigRequested).methodSignature();
+    return receivers(signal.constData());
+  }
+};
+
 class EditorModeTest : public ::testing::Test
 {
 public:
   void SetUp() override
   {
     controller.init();
-    mode = std::make_unique<EditorMode>(&controller, nullptr, nullptr);
+    views = std::make_unique<ProbeViewController>(&controller, &host);
+    mode = std::make_unique<EditorMode>(&controller, views.get(), nullptr);
     panel.reset(mode->leftPanel());
     welcome.reset(mode->welcomeWidget());
     projectWidget = panel->findChild<ProjectWidget*>("projectWidget");
@@ -40,6 +56,7 @@ public:
     panel.reset();
     welcome.reset();
     mode.reset();
+    views.reset();
   }
 
   template <typename T>
@@ -49,6 +66,8 @@ public:
   }
 
   DataController controller{nullptr};
+  QWidget host;
+  std::unique_ptr<ProbeViewController> views;
   std::unique_ptr<EditorMode> mode;
   std::unique_ptr<QWidget> panel;
   std::unique_ptr<QWidget> welcome;
@@ -109,10 +128,13 @@ TEST_F(EditorModeTest, ShowAndHide)
   ASSERT_TRUE(controller.addModel(test_support::makeModel("Remote", BT::NodeType::ACTION)));
   controller.modelLibrary()->erase("Sequence");
 
+  QSignalSpy states(views.get(), &ViewController::stateChanged);
   for (int round = 0; round < 2; ++round)
   {
     SCOPED_TRACE(round);
     mode->prepareToShow();
+    mode->prepareToShow();  // shown again without a hide: still one connection
+    EXPECT_EQ(views->configListeners(), 1);
     EXPECT_TRUE(controller.trees().empty());
     EXPECT_FALSE(controller.modelLibrary()->contains("Remote"));
     EXPECT_TRUE(controller.modelLibrary()->contains("Sequence"));
@@ -120,11 +142,29 @@ TEST_F(EditorModeTest, ShowAndHide)
 
     projectWidget->onFileLoaded("/p/a.xml", {"A", "B"});
     mode->prepareToHide();
+    EXPECT_EQ(views->configListeners(), 0);
+    EXPECT_EQ(states.takeLast().at(0).toInt(), 0);  // the welcome page comes back
     EXPECT_FALSE(mode->buttonActions().front().Action->isEnabled());
     const auto* view = projectWidget->findChild<QTreeView*>("treeView");
     EXPECT_EQ(view->model()->rowCount(view->model()->index(0, 0)), 0);
     EXPECT_EQ(projectWidget->projectName(), "Project");
   }
+}
+
+TEST_F(EditorModeTest, InvalidTreesDisableSavingAndExport)
+{
+  projectWidget->onFileLoaded("/p/a.xml", {"A", "B"});
+  auto* save = inPanel<QPushButton>("buttonSave");
+  auto* exportButton = inPanel<QPushButton>("buttonExport");
+  emit views->validityChanged({"/p/a.xml", "A"}, false);
+  emit views->validityChanged({"/p/a.xml", "B"}, false);
+  EXPECT_FALSE(save->isEnabled());
+  EXPECT_FALSE(exportButton->isEnabled());
+  emit views->validityChanged({"/p/a.xml", "A"}, true);
+  EXPECT_FALSE(save->isEnabled());
+  emit views->validityChanged({"/p/a.xml", "B"}, true);
+  EXPECT_TRUE(save->isEnabled());
+  EXPECT_TRUE(exportButton->isEnabled());
 }
 
 TEST_F(EditorModeTest, RenamedProjectMarksTheProjectChanged)
