@@ -427,8 +427,9 @@ bool GraphicsWidget::eventFilter(QObject* watched, QEvent* event)
     _viewShown = true;
     if (_zoomHomePending)
     {
+      // The layouts give the view its final size once the show has run through.
       _savedGraphicsViewState.reset();
-      zoomHome();
+      QTimer::singleShot(0, this, &GraphicsWidget::zoomHome);
       return false;
     }
     if (_savedGraphicsViewState)

@@ -9,12 +9,14 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <algorithm>
 
 #include <bt_graphics/bt_graphics_view.h>
+#include <bt_graphics/bt_node_item.h>
 
 #include "test_support.h"
 #include "tree_views_fixture.h"
@@ -339,4 +341,35 @@ TEST_F(GraphicsWidgetTest, SaveImageAppendsSvgRemembersThePathAndReportsFailures
   EXPECT_TRUE(log.contains("[headless]"));
   EXPECT_TRUE(log.contains("missing/tree.png"));
   EXPECT_EQ(QSettings().value("GraphicsWidget::saveDir").toString(), dir.filePath("missing/tree.png"));
+}
+
+TEST_F(GraphicsWidgetTest, DoubleClickOnEmptySpaceAsksForTheInsertPopup)
+{
+  _window.show();
+  GraphicsWidget* canvas = show(mainTree());
+  QSignalSpy popup(_views, &ViewController::insertNodePopupRequested);
+  const auto doubleClick = [&](QPoint viewPos) {
+    const QPoint pos = canvas->view()->mapTo(canvas, viewPos);
+    QMouseEvent event(QEvent::MouseButtonDblClick, pos, canvas->mapToGlobal(pos), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(canvas, &event);
+  };
+  const auto* leaf = canvas->graphModel()->getNodeInfo(idOf(canvas, "leaf"));
+  doubleClick(canvas->view()->mapFromScene(leaf->item->sceneBoundingRect().center()));
+  EXPECT_EQ(popup.count(), 0);
+
+  doubleClick(QPoint(2, 2));
+  ASSERT_EQ(popup.count(), 1);
+  EXPECT_EQ(popup.first().at(0).value<TreeID>(), mainTree());
+  EXPECT_EQ(popup.first().at(2).value<BtGraphics::NodeId>(), BtGraphics::InvalidNodeId);
+}
+
+TEST_F(GraphicsWidgetTest, ATreeShownBeforeTheWindowIsFittedAgainWhenShown)
+{
+  GraphicsWidget* canvas = show(mainTree());
+  _window.show();
+  QCoreApplication::processEvents();
+  const QTransform shown = canvas->view()->transform();
+  canvas->zoomHome();
+  EXPECT_EQ(canvas->view()->transform(), shown);
 }
