@@ -12,7 +12,7 @@ deps:
 
 run: deps
 	cmake -S . -B $(RELEASE_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DVANTU_BUILD_TESTS=OFF
-	cmake --build $(RELEASE_DIR) -j $(JOBS) --target vantu2
+	cmake --build $(RELEASE_DIR) -j $(JOBS)
 	$(RELEASE_DIR)/bin/vantu2
 
 test: deps
