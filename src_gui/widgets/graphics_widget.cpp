@@ -312,8 +312,8 @@ void GraphicsWidget::reorder(bool saveUndo)
 void GraphicsWidget::setPortsLayout(BtGraphics::PortLayout layout)
 {
   _graphModel->saveUndoState(REORDER, QVariant());
-  // Re-lays every item in the new orientation.
   _graphModel->setPortLayout(layout);
+  _graphModel->reload(true);
   zoomHome();
   updateZoomRange();
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QPointer>
+
+#include <bt_graphics/bt_node_item.h>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QToolButton>
@@ -91,6 +93,26 @@ TEST_F(ViewControllerTest, PortLayoutSettingAndSwitching)
   _views->switchLayout();
   EXPECT_EQ(_views->layout(), BtGraphics::PortLayout::Horizontal);
   EXPECT_EQ(changed.count(), 2);
+}
+
+TEST_F(ViewControllerTest, SwitchingTheLayoutRedrawsOpenCanvasesInTheOtherOrientation)
+{
+  GraphicsWidget* canvas = show(mainTree());
+  auto* model = canvas->graphModel();
+  const auto nodes = model->thisTreeNodeIds();
+  const BtGraphics::NodeId root = model->getRootNodeId();
+  const BtGraphics::NodeId fail = idOf(canvas, "fail");
+  ASSERT_GT(model->nodePosition(fail).x(), model->nodePosition(root).x());
+
+  _views->switchLayout();
+
+  EXPECT_EQ(model->portLayout(), BtGraphics::PortLayout::Vertical);
+  EXPECT_EQ(model->thisTreeNodeIds(), nodes);
+  EXPECT_GT(model->nodePosition(fail).y(), model->nodePosition(root).y());
+  for (const BtGraphics::NodeId id : nodes)
+  {
+    EXPECT_EQ(model->getNodeInfo(id)->item->geometry().layout(), BtGraphics::PortLayout::Vertical) << id;
+  }
 }
 
 TEST_F(ViewControllerTest, NodeGeometryAndSceneWidgetsNeedACanvasOfTheTree)
