@@ -451,6 +451,8 @@ void BehaviorTreeInstanceGraphModel::connectNodeSignals(NodeId nodeId, const Nod
       Qt::QueuedConnection);
   connect(
       widget, &NodeWidget::sizeChanged, this, [this, nodeId] { onWidgetSizeChanged(nodeId); }, Qt::QueuedConnection);
+  connect(widget, &NodeWidget::undoableChange, this,
+          [this, nodeId] { saveUndoState(EDIT_NODE, QVariant::fromValue(nodeId)); });
   connect(
       widget, &NodeWidget::configRequested, this,
       [this, nodeId](BtGraphics::ClickedArea section, int index) {

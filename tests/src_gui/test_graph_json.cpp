@@ -261,3 +261,26 @@ TEST_F(GraphJsonSaveLoad, ReloadWithoutASnapshotDoesNothing)
 }
 
 }  // namespace
+
+namespace
+{
+
+TEST_F(GraphJsonSaveLoad, UndoableWidgetEditRecordsOneStepThatUndoReverts)
+{
+  const auto model = load("Main");
+  const NodeId approach = idOf(*model, "approach");
+  NodeWidget* widget = model->getNodeInfo(approach)->widget;
+  const int steps = model->undoStack()->count();
+
+  QJsonObject edited = widget->saveState();
+  edited.insert("_name", "renamed");
+  widget->loadState(edited);
+  emit widget->undoableChange();
+
+  ASSERT_EQ(model->undoStack()->count(), steps + 1);
+  EXPECT_EQ(model->undoStack()->command(steps)->text(), "Edit node");
+  model->undoStack()->undo();
+  EXPECT_EQ(model->getNodeInfo(approach)->instance->instance_name, "approach");
+}
+
+}  // namespace
