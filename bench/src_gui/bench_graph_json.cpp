@@ -1,6 +1,7 @@
 // Undo snapshots of a large canvas: writing one, restoring an equal one and one with a few
 // edited nodes, and the memory that a history of steps holds.
 #include "behaviortreegraphmodel.h"
+#include "bench_tree.h"
 #include "data_controller.h"
 #include "view_controller.h"
 #include "widgets/node_widget.h"
@@ -26,38 +27,24 @@ const TreeID kTree{"/bench/graph_json.xml", "Large"};
 // nodes in all; every sequence gets an action at once so the tree stays valid.
 vantu::TreeInstance::Ptr makeTree(const DataController& data, std::size_t count)
 {
-  auto tree = std::make_shared<vantu::TreeInstance>();
-  tree->tree_name = kTree.treeName.toStdString();
-  tree->models_library = data.modelLibrary();
+  BenchTree tree(data, kTree.treeName);
   const auto sequence = data.findModel(QString("Sequence")).value();
   const auto action = data.findModel(QString("SetBlackboard")).value();
-  const auto add = [&](const vantu::NodeModel::Ptr& model, const vantu::NodeInstance::Ptr& parent) {
-    auto node = std::make_shared<vantu::NodeInstance>(model);
-    node->instance_name = model->name + "_" + std::to_string(tree->nodes.size());
-    if (parent)
-    {
-      node->parent = {parent->uid, parent};
-      parent->children.push_back({node->uid, node});
-    }
-    tree->nodes.push_back(node);
-    return node;
-  };
-  std::vector<vantu::NodeInstance::Ptr> open{add(sequence, nullptr)};
+  std::vector<vantu::NodeInstance::Ptr> open{tree.add(sequence, nullptr)};
   for (std::size_t next = 0; next < open.size(); ++next)
   {
-    for (int i = 0; i < 8 && tree->nodes.size() < count; ++i)
+    for (int i = 0; i < 8 && tree.size() < count; ++i)
     {
-      const bool branch = i % 2 == 1 && tree->nodes.size() + 2 <= count;
-      const auto node = add(branch ? sequence : action, open[next]);
+      const bool branch = i % 2 == 1 && tree.size() + 2 <= count;
+      const auto node = tree.add(branch ? sequence : action, open[next]);
       if (branch)
       {
-        add(action, node);
+        tree.add(action, node);
         open.push_back(node);
       }
     }
   }
-  tree->updateHash();
-  return tree;
+  return tree.finish();
 }
 
 std::size_t allocatedBytes()

@@ -1,5 +1,6 @@
 // Loading a large tree into a graph model with its widgets and items, and writing it back.
 #include "behaviortreegraphmodel.h"
+#include "bench_tree.h"
 #include "data_controller.h"
 #include "view_controller.h"
 
@@ -23,24 +24,10 @@ const TreeID kTree{"/bench/large.xml", "Large"};
 // while there is room), every sequence keeping at least one child, `count` nodes in all.
 vantu::TreeInstance::Ptr makeLargeTree(const DataController& data, std::size_t count)
 {
-  auto tree = std::make_shared<vantu::TreeInstance>();
-  tree->tree_name = kTree.treeName.toStdString();
-  tree->models_library = data.modelLibrary();
+  BenchTree tree(data, kTree.treeName);
   const auto sequence = data.findModel(QString("Sequence")).value();
   const auto action = data.findModel(QString("AlwaysSuccess")).value();
-
-  const auto add = [&](const vantu::NodeModel::Ptr& model, const vantu::NodeInstance::Ptr& parent) {
-    auto node = std::make_shared<vantu::NodeInstance>(model);
-    node->instance_name = model->name + "_" + std::to_string(tree->nodes.size());
-    if (parent)
-    {
-      node->parent = {parent->uid, parent};
-      parent->children.push_back({node->uid, node});
-    }
-    tree->nodes.push_back(node);
-    return node;
-  };
-  std::deque<vantu::NodeInstance::Ptr> open{add(sequence, nullptr)};
+  std::deque<vantu::NodeInstance::Ptr> open{tree.add(sequence, nullptr)};
   while (!open.empty())
   {
     const auto parent = open.front();
@@ -49,20 +36,19 @@ vantu::TreeInstance::Ptr makeLargeTree(const DataController& data, std::size_t c
     {
       // One node stays reserved for the first child of every sequence still waiting.
       const std::size_t reserved = open.size();
-      if (i > 0 && tree->nodes.size() + reserved >= count)
+      if (i > 0 && tree.size() + reserved >= count)
       {
         break;
       }
-      const bool branch = (i == 1 || i == 3) && tree->nodes.size() + reserved + 2 <= count;
-      const auto node = add(branch ? sequence : action, parent);
+      const bool branch = (i == 1 || i == 3) && tree.size() + reserved + 2 <= count;
+      const auto node = tree.add(branch ? sequence : action, parent);
       if (branch)
       {
         open.push_back(node);
       }
     }
   }
-  tree->updateHash();
-  return tree;
+  return tree.finish();
 }
 
 struct Fixture

@@ -1,6 +1,7 @@
 // Status maps arriving at a large canvas at the monitor's and the replay's rate: one
 // setNodeStatus round with the restyle of every node whose status changed.
 #include "behaviortreegraphmodel.h"
+#include "bench_tree.h"
 #include "data_controller.h"
 #include "tree_model_business.h"
 #include "view_controller.h"
@@ -24,34 +25,20 @@ const TreeID kTree{"/bench/status.xml", "Status"};
 // One sequence over sequences of actions: `count` nodes in all.
 vantu::TreeInstance::Ptr makeTree(const DataController& data, std::size_t count)
 {
-  auto tree = std::make_shared<vantu::TreeInstance>();
-  tree->tree_name = kTree.treeName.toStdString();
-  tree->models_library = data.modelLibrary();
+  BenchTree tree(data, kTree.treeName);
   const auto sequence = data.findModel(QString("Sequence")).value();
   const auto action = data.findModel(QString("AlwaysSuccess")).value();
-  const auto add = [&](const vantu::NodeModel::Ptr& model, const vantu::NodeInstance::Ptr& parent) {
-    auto node = std::make_shared<vantu::NodeInstance>(model);
-    node->instance_name = model->name + "_" + std::to_string(tree->nodes.size());
-    if (parent)
-    {
-      node->parent = {parent->uid, parent};
-      parent->children.push_back({node->uid, node});
-    }
-    tree->nodes.push_back(node);
-    return node;
-  };
-  const auto top = add(sequence, nullptr);
+  const auto top = tree.add(sequence, nullptr);
   constexpr std::size_t kGroup = 50;
-  while (tree->nodes.size() < count)
+  while (tree.size() < count)
   {
-    const auto group = add(sequence, top);
-    for (std::size_t i = 1; i < kGroup && tree->nodes.size() < count; ++i)
+    const auto group = tree.add(sequence, top);
+    for (std::size_t i = 1; i < kGroup && tree.size() < count; ++i)
     {
-      add(action, group);
+      tree.add(action, group);
     }
   }
-  tree->updateHash();
-  return tree;
+  return tree.finish();
 }
 
 // The monitor's colouring hook does a little work per restyled node.
