@@ -119,7 +119,12 @@ NodeModelEditorDialog::NodeModelEditorDialog(std::shared_ptr<vantu::NodeModelLib
     std::string candidate = edit_name;
     for (int counter = 0; libraryHolds(candidate); ++counter)
     {
-      candidate = model->name + "_copy" + (counter != 0 ? "_" + std::to_string(counter) : std::string());
+      candidate = model->name + "_copy";
+      if (counter != 0)
+      {
+        candidate += '_';
+        candidate += std::to_string(counter);
+      }
     }
     ui->lineeditName->setText(QString::fromStdString(candidate));
   }
