@@ -4,6 +4,8 @@ JOBS ?= $(shell nproc)
 ASAN_DIR := build/asan
 RELEASE_DIR := build/release
 CMAKE_COMMON := -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+# Paths relative to the checkout, so that ccache serves every clone of the project.
+export CCACHE_BASEDIR := $(CURDIR)
 
 .PHONY: deps run test bench clean
 
