@@ -44,6 +44,8 @@ EditorMode::EditorMode(DataController* dataController, ViewController* viewContr
   _project_widget = new ProjectWidget(_panel_widget);
   ui_panel->setupUi(_panel_widget);
   ui_panel->fInstances->layout()->addWidget(_project_widget);
+  _file_loader = std::make_unique<TreeFileLoader>(*dataController, *_data_project, *_project_widget,
+                                                  static_cast<TreeFileHooks&>(*this), _panel_widget);
 
   _panel_widget->setObjectName("editorPanel");
   _welcome_widget->setObjectName("editorWelcome");
@@ -219,6 +221,7 @@ void EditorMode::initActions()
 void EditorMode::initConnections()
 {
   connect(ui_panel->buttonClose, &QPushButton::clicked, this, [this] { closeProject(true); });
+  connect(_view_controller, &ViewController::treeUpdated, this, &EditorMode::onTreeUpdated);
   connect(_project_widget, &ProjectWidget::treeShowRequested, _view_controller, &ViewController::onTreeShowRequested);
   connect(_project_widget, &ProjectWidget::projectRenamed, this, [this](const QString& projectName) {
     _data_project->_project_name = projectName;

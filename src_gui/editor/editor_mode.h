@@ -5,6 +5,13 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
+#include <vantu2/node_model.h>
+#include <vantu2/tree_instance.h>
+
+#include "editor/project_port_values.h"
+#include "editor/tree_file_loader.h"
 #include "mode_abstract.h"
 
 class EditorProjectData;
@@ -21,7 +28,7 @@ class EditorWelcome;
 
 // The editing mode: trees and projects are opened, edited and saved here. It owns the editor's
 // change tracking, the left panel with the project panel, the welcome page and its actions.
-class EditorMode : public QObject, public ModeAbstract
+class EditorMode : public QObject, public ModeAbstract, private TreeFileHooks
 {
   Q_OBJECT
 
@@ -51,7 +58,28 @@ public:
   // The tutorial project of the current format, beside the program.
   QString tutorialProjectPath() const;
 
+  // Makes the tree part of the project, unchanged, with a SubTree model of its name.
+  void addTree(const TreeID& id, vantu::TreeInstance::Ptr tree) override;
+  void updateTreePortValues(const TreeID& id);
+  // Rebuilds the completion list of port values from every tree's values.
+  void updatePortsDictionary() override;
+  // The model named after the tree; created as a SubTree model (from `baseModel`) when missing.
+  vantu::NodeModel::Ptr addSubTreeNodeModel(const QString& treeName, vantu::NodeModel::Ptr baseModel);
+  void addNodeModel(vantu::NodeModel::Ptr model);
+
+public slots:
+  void onTreeUpdated(TreeID id);
+  void onTreeMoved(TreeID oldId, TreeID newId);
+
 private:
+  // How reading and writing files reaches the canvases.
+  void moveTree(const TreeID& oldId, const TreeID& newId) override;
+  void treeReloaded(const TreeID& id) override;
+  void fileReloaded(const QString& path, const QStringList& treeNames) override;
+  void showHierarchyErrors(const QString& path) override;
+  void showTree(const TreeID& id) override;
+  void showCanvases() override;
+
   void createWelcomePage();
   void initActions();
   void initConnections();
@@ -67,6 +95,8 @@ private:
   QWidget* _welcome_widget;
   Ui::EditorWelcome* ui_welcome;
   ProjectWidget* _project_widget;
+  ProjectPortValues _port_values;
+  std::unique_ptr<TreeFileLoader> _file_loader;
   QMenu* _recent_files = nullptr;
   QAction* _action_clear_recent_files = nullptr;
   QAction* _reorder_action = nullptr;
