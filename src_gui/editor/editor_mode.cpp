@@ -53,6 +53,17 @@ EditorMode::EditorMode(DataController* dataController, ViewController* viewContr
 
   _flags |= CopyPaste | UndoRedo | DropNode | ContextMenuNode | ModifyTreeId;
 
+  // Edits and shown trees come in bursts: each file is analysed once they settle.
+  _hierarchy_analysis_scheduler = std::make_unique<vantu::DebouncedBatch<QString>>(
+    50,
+    [this](const std::set<QString>& files) {
+      for (const QString& file : files)
+      {
+        runHierarchyAnalysisForFile(file);
+      }
+    },
+    this);
+
   createWelcomePage();
   initActions();
   initConnections();
@@ -210,6 +221,7 @@ void EditorMode::initActions()
 
   _action_clear_recent_files = new QAction(translatedInMainWindow("Clear"), this);
   _action_clear_recent_files->setObjectName("actionClearRecentFiles");
+  connect(_action_clear_recent_files, &QAction::triggered, this, &EditorMode::onClearRecentFiles);
 
   _recent_files = new QMenu(tr("Recent files ..."), _panel_widget);
   _recent_files->setObjectName("menuRecentFiles");
@@ -244,7 +256,23 @@ void EditorMode::initConnections()
     const bool invalid = _project_widget->hasInvalidFile();
     ui_panel->buttonSave->setDisabled(invalid);
     ui_panel->buttonExport->setDisabled(invalid);
+    scheduleHierarchyAnalysis(treeId);
   });
+  connect(_view_controller, &ViewController::nodeAdded, this,
+          [this](const TreeID& treeId, BtGraphics::NodeId, const vantu::NodeInstance::Ptr& instance) {
+            if (instance && instance->model && instance->model->type == BT::NodeType::SUBTREE)
+            {
+              scheduleHierarchyAnalysis(treeId);
+            }
+          });
+  connect(_view_controller, &ViewController::nodeDeletedInTree, this,
+          [this](const TreeID& treeId, vantu::UID, BT::NodeType nodeType) {
+            if (nodeType == BT::NodeType::SUBTREE)
+            {
+              scheduleHierarchyAnalysis(treeId);
+            }
+          });
+  connect(_view_controller, &ViewController::treeIsShown, this, &EditorMode::scheduleHierarchyAnalysis);
 }
 
 bool EditorMode::closeProject(bool clearModelPrompt)

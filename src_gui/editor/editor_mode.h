@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -13,6 +14,7 @@
 #include "editor/project_port_values.h"
 #include "editor/tree_file_loader.h"
 #include "mode_abstract.h"
+#include "utils/debounced_batch.h"
 
 class EditorProjectData;
 class ProjectWidget;
@@ -38,6 +40,7 @@ public:
 
   QString name() const override;
   QString iconPath() const override;
+  void init() override;
   bool canExit(bool ask_confirmation) override;
   QWidget* leftPanel() override;
   QWidget* welcomeWidget() override;
@@ -55,6 +58,8 @@ public:
   // Clears the project once the user agreed; returns whether they did.
   bool closeProject(bool clearModelPrompt);
   void updateReloadProjectButton();
+  // Puts the paths at the top of the recent-files menu, keeps the ten most recent and stores them.
+  void updateRecentFileMenu(const QStringList& newFiles);
   // The tutorial project of the current format, beside the program.
   QString tutorialProjectPath() const;
 
@@ -67,7 +72,12 @@ public:
   vantu::NodeModel::Ptr addSubTreeNodeModel(const QString& treeName, vantu::NodeModel::Ptr baseModel);
   void addNodeModel(vantu::NodeModel::Ptr model);
 
+  // Sub-tree hierarchy of one file: analysed and stored, or only shown as stored.
+  void runHierarchyAnalysisForFile(const QString& filePath);
+  void updateHierarchyErrorsForFile(const QString& filePath);
+
 public slots:
+  void onClearRecentFiles();
   void onTreeUpdated(TreeID id);
   void onTreeMoved(TreeID oldId, TreeID newId);
 
@@ -86,6 +96,7 @@ private:
   void refreshProjectMark();
   void refreshFileMark(const QString& filePath);
   void disconnectShownConnections();
+  void scheduleHierarchyAnalysis(const TreeID& treeId);
 
   // Made while the editor is shown, undone when it is hidden.
   QList<QMetaObject::Connection> _shown_connections;
@@ -101,4 +112,5 @@ private:
   QAction* _action_clear_recent_files = nullptr;
   QAction* _reorder_action = nullptr;
   QAction* _save_current_file_action = nullptr;
+  std::unique_ptr<vantu::DebouncedBatch<QString>> _hierarchy_analysis_scheduler;
 };

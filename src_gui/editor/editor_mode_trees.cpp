@@ -84,8 +84,9 @@ void EditorMode::fileReloaded(const QString& path, const QStringList& treeNames)
   _view_controller->onTabsChanged();
 }
 
-void EditorMode::showHierarchyErrors(const QString&)
+void EditorMode::showHierarchyErrors(const QString& path)
 {
+  updateHierarchyErrorsForFile(path);
 }
 
 void EditorMode::showTree(const TreeID& id)

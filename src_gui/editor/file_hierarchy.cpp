@@ -1,24 +1,10 @@
 #include "editor/file_hierarchy.h"
 
-namespace
-{
-// The file's trees are one run of the map, which is ordered by file path first.
-template <typename Visit>
-void forEachTreeOfFile(const ProjectData::TreeInstanceMap& trees, const QString& filePath, Visit visit)
-{
-  for (auto it = trees.lower_bound(TreeID{filePath, QString()}); it != trees.end() && it->first.filePath == filePath;
-       ++it)
-  {
-    visit(it->first, it->second);
-  }
-}
-}  // namespace
-
 vantu::SubtreeRefMap FileSubtreeReferences(const ProjectData::TreeInstanceMap& trees, const QString& filePath,
                                            const ShownSubtreeReferences& shown)
 {
   vantu::SubtreeRefMap references;
-  forEachTreeOfFile(trees, filePath, [&](const TreeID& id, const vantu::TreeInstance::Ptr& tree) {
+  ForEachTreeOfFile(trees, filePath, [&](const TreeID& id, const vantu::TreeInstance::Ptr& tree) {
     const std::string name = id.treeName.toStdString();
     if (auto onCanvas = shown ? shown(id) : std::nullopt)
     {
