@@ -205,6 +205,8 @@ void EditorMode::createWelcomePage()
       label->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
   }
+  connect(ui_welcome->buttonWelcomeEmpty, &QPushButton::clicked, this, &EditorMode::onEmptyFileRequested);
+  connect(ui_welcome->buttonWelcomeLoad, &QPushButton::clicked, this, [this] { browseFile(nullptr, false); });
   updateReloadProjectButton();
 }
 
@@ -218,6 +220,13 @@ void EditorMode::initActions()
   _save_current_file_action = new QAction(translatedInMainWindow("Save Current File"), this);
   _save_current_file_action->setObjectName("actionSaveCurrentFile");
   _save_current_file_action->setShortcut(QKeySequence::Save);
+  connect(_save_current_file_action, &QAction::triggered, this, [this] {
+    const QString filePath = _view_controller->currentTreeId().filePath;
+    if (!filePath.isEmpty())
+    {
+      onFileSaveRequested(filePath, false);
+    }
+  });
 
   _action_clear_recent_files = new QAction(translatedInMainWindow("Clear"), this);
   _action_clear_recent_files->setObjectName("actionClearRecentFiles");
@@ -232,6 +241,7 @@ void EditorMode::initActions()
 
 void EditorMode::initConnections()
 {
+  initFileConnections();
   connect(ui_panel->buttonClose, &QPushButton::clicked, this, [this] { closeProject(true); });
   connect(_view_controller, &ViewController::treeUpdated, this, &EditorMode::onTreeUpdated);
   connect(_project_widget, &ProjectWidget::treeShowRequested, _view_controller, &ViewController::onTreeShowRequested);

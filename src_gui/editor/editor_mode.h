@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <set>
 
 #include <vantu2/node_model.h>
 #include <vantu2/tree_instance.h>
@@ -76,10 +77,24 @@ public:
   void runHierarchyAnalysisForFile(const QString& filePath);
   void updateHierarchyErrorsForFile(const QString& filePath);
 
+  // Opens a project (".btproj") or a tree file with its main tree shown; false when nothing was
+  // opened.
+  bool openFile(const QString& filename);
+  // Asks for a file and opens it or, with `modelsOnly`, takes only its node models.
+  bool browseFile(QString* selectedFilter, bool modelsOnly);
+  bool canLoadFile(const QString& filepath);
+  vantu::Expected<std::set<QString>> loadFile(const QString& filepath, const QString& specificTreeName);
+  void loadIncludeFiles(const std::set<QString>& includes, bool nested);
+  vantu::Expected<QByteArray> saveTreeFileToXML(const QString& filePath) const;
+  bool saveTreeFile(const QString& filePath, const QString& saveFilePath, bool exporting);
+
 public slots:
   void onClearRecentFiles();
   void onTreeUpdated(TreeID id);
   void onTreeMoved(TreeID oldId, TreeID newId);
+  void onLoadRequested();
+  void onFileSaveRequested(QString filePath, bool saveAs);
+  void onEmptyFileRequested();
 
 private:
   // How reading and writing files reaches the canvases.
@@ -93,6 +108,7 @@ private:
   void createWelcomePage();
   void initActions();
   void initConnections();
+  void initFileConnections();
   void refreshProjectMark();
   void refreshFileMark(const QString& filePath);
   void disconnectShownConnections();
