@@ -109,6 +109,8 @@ TEST_F(EditorModeFilesTest, FailedOpenLeavesProjectAndPanelAlone)
   }
   EXPECT_FALSE(mode->openFile(dir.filePath("missing.xml")));
   EXPECT_EQ(controller.trees(), before);
+  // Only the file that opened is remembered.
+  EXPECT_EQ(QSettings().value("Editor.recentlyLoadedDatafile").toStringList(), QStringList{path});
 }
 
 TEST_F(EditorModeFilesTest, ProjectFileSuffixIsCaseSensitive)
