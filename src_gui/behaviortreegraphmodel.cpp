@@ -703,7 +703,7 @@ void BehaviorTreeInstanceGraphModel::clearModel()
   _nodes_info.clear();
   _connectivity.clear();
   _undoStack.clear();
-  _rootID = 0;
+  _rootID = BtGraphics::InvalidNodeId;
 }
 
 vantu::Valid BehaviorTreeInstanceGraphModel::initializeTree(const TreeID& treeId)

@@ -312,7 +312,7 @@ private:
   bool _search_updated = true;
   std::map<NodeId, NodeInfo> _nodes_info;
   Connectivity _connectivity;
-  NodeId _rootID = 0;
+  NodeId _rootID = BtGraphics::InvalidNodeId;
   bool _undo_stack_enabled = false;
   bool _tree_sync_enabled = false;
   bool _valid_tree_state = false;

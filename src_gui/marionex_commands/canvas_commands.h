@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QJsonObject>
+
+class MainWindow;
+class ViewController;
+
+namespace marionex
+{
+class Server;
+}  // namespace marionex
+
+namespace vantu2
+{
+
+// Files the commands that describe, edit and arrange the current canvas.
+void registerCanvasCommands(marionex::Server& server, MainWindow& window);
+
+// Each command works on the view controller's current canvas and answers its result, or
+// {"error": {"message": text}}.
+QJsonObject getGraphStructure(const ViewController& views, const QJsonObject& params);
+QJsonObject getNodeDetails(const ViewController& views, const QJsonObject& params);
+QJsonObject getConnectionEndpoints(const ViewController& views, const QJsonObject& params);
+QJsonObject getSelection(const ViewController& views, const QJsonObject& params);
+QJsonObject getUndoStack(const ViewController& views, const QJsonObject& params);
+QJsonObject autoArrange(const ViewController& views, const QJsonObject& params);
+
+}  // namespace vantu2
