@@ -19,6 +19,7 @@
 #include "marionex_commands/canvas_commands.h"
 #include "marionex_commands/canvas_edits.h"
 #include "tree_views_fixture.h"
+#include "widgets/drop_graphics_scene.h"
 
 namespace
 {
@@ -126,6 +127,16 @@ TEST_F(CanvasCommandsTest, StructureDetailsAndEndpointsDescribeTheCanvas)
   EXPECT_EQ(ends["to_id"].toInteger(), ids.inv);
   EXPECT_EQ(QPointF(ends["out_port"]["x"].toDouble(), ends["out_port"]["y"].toDouble()), out);
   EXPECT_EQ(QPointF(ends["in_port"]["x"].toDouble(), ends["in_port"]["y"].toDouble()), in);
+}
+
+TEST_F(CanvasCommandsTest, ACanvasWithoutRootAnswersRootIdMinusOne)
+{
+  GraphicsWidget* canvas = openMain();
+  canvas->scene()->clear();
+  canvas->graphModel()->clearModel();
+  const QJsonObject graph = structure();
+  EXPECT_EQ(graph["root_id"].toInteger(), -1);
+  EXPECT_EQ(graph["nodes"].toArray(), QJsonArray());
 }
 
 // Every failure answers its text and leaves the graph and its undo stack as they were.
@@ -244,6 +255,10 @@ TEST_F(CanvasCommandsTest, AddConnectUndoRedoRoundTrip)
   GraphicsWidget* canvas = openMain();
   const Ids ids = idsOf(canvas);
   const QJsonObject original = structure();
+
+  const QJsonObject fresh = edit({{"action", "undo"}});
+  EXPECT_EQ(fresh, (QJsonObject{{"success", true}, {"can_undo", false}, {"can_redo", false}, {"index", 0}}));
+  EXPECT_EQ(structure(), original);
 
   const QJsonObject added = edit({{"action", "add_node"}, {"model_name", "AlwaysSuccess"}, {"x", 400}, {"y", -50}});
   ASSERT_TRUE(added["success"].toBool()) << failure(added).toStdString();
