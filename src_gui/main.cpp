@@ -10,9 +10,14 @@
 #include <QThread>
 #include <QTimer>
 
+#include <marionex/server.h>
+
+#include <memory>
+
 #include "crash_trace.h"
 #include "debug_handler.h"
 #include "mainwindow.h"
+#include "marionex_commands/register_marionex_commands.h"
 #include "plugins_registry.h"
 #include "startup_options.h"
 
@@ -44,6 +49,21 @@ void showSplash(const QScreen* screen)
     QCoreApplication::processEvents();
     QThread::msleep(100);
   }
+}
+
+std::unique_ptr<marionex::Server> startAutomationServer(MainWindow& window, quint16 port)
+{
+  auto server = std::make_unique<marionex::Server>();
+  server->enableLogging(true);
+  QObject::connect(server.get(), &marionex::Server::serverError,
+                   [](const QString& error) { qWarning().noquote() << error; });
+  const bool started = server->start(port);
+  vantu2::registerMarionexCommands(*server, window);
+  if (started)
+  {
+    qInfo() << "Marionex server started on port" << server->port();
+  }
+  return server;
 }
 
 void takeScreenshotLater(MainWindow& window, const QString& path, int delay)
@@ -89,9 +109,17 @@ int main(int argc, char* argv[])
   MainWindow window;
   qInfo() << "[STARTUP] MainWindow created";
 
-  if (options.isSet(StartupOptions::MarionexPort) && !options.marionexPort())
+  std::unique_ptr<marionex::Server> server;
+  if (options.isSet(StartupOptions::MarionexPort))
   {
-    qWarning() << "Invalid Marionex port:" << options.value(StartupOptions::MarionexPort);
+    if (const std::optional<quint16> port = options.marionexPort())
+    {
+      server = startAutomationServer(window, *port);
+    }
+    else
+    {
+      qWarning() << "Invalid Marionex port:" << options.value(StartupOptions::MarionexPort);
+    }
   }
 
   if (options.isSet(StartupOptions::File))
@@ -116,5 +144,8 @@ int main(int argc, char* argv[])
     takeScreenshotLater(window, options.value(StartupOptions::Screenshot), options.screenshotDelay());
   }
 
-  return QApplication::exec();
+  const int exitCode = QApplication::exec();
+  // Closes the clients' connections while the window their commands act on still exists.
+  server.reset();
+  return exitCode;
 }

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QAbstractSocket>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTest>
+#include <QUrl>
+#include <QWebSocket>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace test_support
+{
+// A test tool's side of the automation protocol: one real WebSocket connection to 127.0.0.1
+// that sends a command and waits for the answer that carries its id.
+class AutomationClient
+{
+public:
+  AutomationClient() : _socket(std::make_unique<QWebSocket>())
+  {
+    QObject::connect(_socket.get(), &QWebSocket::textMessageReceived, [this](const QString& text) {
+      _received.append(QJsonDocument::fromJson(text.toUtf8()).object());
+    });
+  }
+
+  bool open(quint16 port, int timeoutMs = 5000)
+  {
+    bool connected = false;
+    QObject::connect(_socket.get(), &QWebSocket::connected, [&connected] { connected = true; });
+    _socket->open(QUrl(QString("ws://127.0.0.1:%1/").arg(port)));
+    (void)QTest::qWaitFor(
+        [&] { return connected || _socket->state() == QAbstractSocket::UnconnectedState; }, timeoutMs);
+    QObject::disconnect(_socket.get(), &QWebSocket::connected, nullptr, nullptr);
+    return connected;
+  }
+
+  bool isOpen() const { return _socket->state() == QAbstractSocket::ConnectedState; }
+
+  // The whole response envelope; empty when none came in time.
+  QJsonObject request(const QString& command, const QJsonObject& params = {}, int timeoutMs = 10000)
+  {
+    const QString id = QString("c%1").arg(++_lastId);
+    const QJsonObject message{{"type", "command"}, {"id", id}, {"command", command}, {"params", params}};
+    _socket->sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+    QJsonObject answer;
+    (void)QTest::qWaitFor(
+        [&] {
+          for (qsizetype i = 0; i < _received.size(); ++i)
+          {
+            if (_received.at(i).value("id").toString() == id)
+            {
+              answer = _received.takeAt(i);
+              return true;
+            }
+          }
+          return false;
+        },
+        timeoutMs);
+    return answer;
+  }
+
+  // The "result" of a command that must succeed; a failure is reported and gives an empty object.
+  QJsonObject result(const QString& command, const QJsonObject& params = {})
+  {
+    const QJsonObject answer = request(command, params);
+    EXPECT_TRUE(answer.value("success").toBool())
+        << command.toStdString() << ": " << QJsonDocument(answer).toJson().toStdString();
+    return answer.value("result").toObject();
+  }
+
+  // The failure text of a command that must fail.
+  QString failure(const QString& command, const QJsonObject& params = {})
+  {
+    const QJsonObject answer = request(command, params);
+    EXPECT_FALSE(answer.value("success").toBool(true))
+        << command.toStdString() << ": " << QJsonDocument(answer).toJson().toStdString();
+    return answer.value("error").toObject().value("message").toString();
+  }
+
+private:
+  std::unique_ptr<QWebSocket> _socket;
+  QList<QJsonObject> _received;
+  int _lastId = 0;
+};
+}  // namespace test_support

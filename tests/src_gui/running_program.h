@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QFile>
+#include <QHostAddress>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace test_support
+{
+// The real program, started offscreen in settings, data and cache folders of its own, left
+// running while a test talks to it, and killed if the test ends before the program does.
+class RunningProgram
+{
+public:
+  RunningProgram()
+  {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", _home.filePath("config"));
+    env.insert("XDG_DATA_HOME", _home.filePath("data"));
+    env.insert("XDG_CACHE_HOME", _home.filePath("cache"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    _process.setProcessEnvironment(env);
+    _process.setProcessChannelMode(QProcess::SeparateChannels);
+  }
+
+  ~RunningProgram()
+  {
+    if (_process.state() != QProcess::NotRunning)
+    {
+      _process.kill();
+      _process.waitForFinished(10000);
+    }
+  }
+
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+
+  // A port nobody listened on a moment ago.
+  static quint16 freePort()
+  {
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+  }
+
+  bool start(const QStringList& arguments)
+  {
+    _process.start(VANTU2_PROGRAM, arguments);
+    return _process.waitForStarted(10000);
+  }
+
+  // Waits until the program has written a line containing `text` to its standard error.
+  bool waitForOutput(const QString& text, int timeoutMs = 60000)
+  {
+    return QTest::qWaitFor(
+        [&] {
+          collect();
+          return _err.contains(text) || _process.state() == QProcess::NotRunning;
+        },
+        timeoutMs) &&
+           _err.contains(text);
+  }
+
+  // The exit code, or -1 when the program did not end normally in time.
+  int waitForExit(int timeoutMs = 30000)
+  {
+    const bool ended =
+        QTest::qWaitFor([&] { return _process.state() == QProcess::NotRunning; }, timeoutMs);
+    collect();
+    return ended && _process.exitStatus() == QProcess::NormalExit ? _process.exitCode() : -1;
+  }
+
+  QString errorOutput()
+  {
+    collect();
+    return _err;
+  }
+
+  QString logFile() const
+  {
+    QFile file(_home.filePath("data/PellomarRobotics/Vantu2/vantu2.log"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+  }
+
+  QString homePath(const QString& name) const { return _home.filePath(name); }
+
+private:
+  void collect()
+  {
+    _err += QString::fromUtf8(_process.readAllStandardError());
+    _process.readAllStandardOutput();
+  }
+
+  QTemporaryDir _home;
+  QProcess _process;
+  QString _err;
+};
+}  // namespace test_support
