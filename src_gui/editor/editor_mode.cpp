@@ -245,10 +245,15 @@ void EditorMode::initConnections()
   connect(ui_panel->buttonClose, &QPushButton::clicked, this, [this] { closeProject(true); });
   connect(_view_controller, &ViewController::treeUpdated, this, &EditorMode::onTreeUpdated);
   connect(_project_widget, &ProjectWidget::treeShowRequested, _view_controller, &ViewController::onTreeShowRequested);
+  connect(_project_widget, &ProjectWidget::fileRemoved, this, &EditorMode::onFileRemovedFromPanel);
+  connect(_project_widget, &ProjectWidget::treeRemoved, this, &EditorMode::onTreeRemovedFromPanel);
+  connect(_project_widget, &ProjectWidget::treeAddRequested, this, &EditorMode::onTreeAddRequested);
+  connect(_project_widget, &ProjectWidget::treeMovedBetweenFiles, this, &EditorMode::onTreeMovedBetweenFiles);
   connect(_project_widget, &ProjectWidget::projectRenamed, this, [this](const QString& projectName) {
     _data_project->_project_name = projectName;
     refreshProjectMark();
   });
+  connect(_project_widget, &ProjectWidget::treeRenameRequested, this, &EditorMode::onTreeRenameRequested);
   connect(_project_widget, &ProjectWidget::fileIncludesChanged, this,
           [this](const QString& filePath, const QList<QString>& includes) {
             _data_project->setFileIncludes(filePath, includes);
@@ -283,6 +288,7 @@ void EditorMode::initConnections()
             }
           });
   connect(_view_controller, &ViewController::treeIsShown, this, &EditorMode::scheduleHierarchyAnalysis);
+  connect(_view_controller, &ViewController::createSubtreeRequested, this, &EditorMode::onSubtreeRequested);
 }
 
 bool EditorMode::closeProject(bool clearModelPrompt)

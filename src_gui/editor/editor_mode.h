@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <set>
+#include <vector>
 
 #include <vantu2/node_model.h>
 #include <vantu2/tree_instance.h>
@@ -72,6 +73,8 @@ public:
   // The model named after the tree; created as a SubTree model (from `baseModel`) when missing.
   vantu::NodeModel::Ptr addSubTreeNodeModel(const QString& treeName, vantu::NodeModel::Ptr baseModel);
   void addNodeModel(vantu::NodeModel::Ptr model);
+  // Removes a model from the library; built-in, unknown or other-typed models stay.
+  void removeNodeModel(const QString& modelName, const QString& type);
 
   // Sub-tree hierarchy of one file: analysed and stored, or only shown as stored.
   void runHierarchyAnalysisForFile(const QString& filePath);
@@ -95,6 +98,11 @@ public slots:
   void onLoadRequested();
   void onFileSaveRequested(QString filePath, bool saveAs);
   void onEmptyFileRequested();
+  void onTreeAddRequested(TreeID id);
+  // Turns the selected nodes of a canvas into a new tree of the same file.
+  void onSubtreeRequested(TreeID requester, BtGraphics::NodeId rootNode,
+                          std::vector<vantu::NodeInstance::Ptr> subtreeNodes);
+  void onTreeRenamed(TreeID oldId, TreeID newId);
 
 private:
   // How reading and writing files reaches the canvases.
@@ -113,6 +121,11 @@ private:
   void refreshFileMark(const QString& filePath);
   void disconnectShownConnections();
   void scheduleHierarchyAnalysis(const TreeID& treeId);
+  // What the project panel asks for.
+  void onTreeRenameRequested(const QString& filePath, const QString& oldName, const QString& newName);
+  void onTreeMovedBetweenFiles(const QString& prevFile, const QString& newFile, const QString& instanceName);
+  void onTreeRemovedFromPanel(const TreeID& id);
+  void onFileRemovedFromPanel(const QString& filePath);
 
   // Made while the editor is shown, undone when it is hidden.
   QList<QMetaObject::Connection> _shown_connections;
