@@ -76,6 +76,7 @@ void EditorMode::updateRecentFileMenu(const QStringList& newFiles)
   for (qsizetype i = 0; i < files.size(); ++i)
   {
     auto* action = new QAction(files.at(i), this);
+    connect(action, &QAction::triggered, this, [this, file = files.at(i)] { openFile(file); });
     if (i == 0)
     {
       action->setShortcut(QKeySequence::fromString("ctrl+shift+R", QKeySequence::PortableText));

@@ -1,9 +1,11 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFile>
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -108,5 +110,27 @@ TEST_F(EditorRecentFilesTest, MenuMirrorsTheStoredList)
     // Replaced entries are gone, not only hidden: the mode holds its three actions and the entries.
     EXPECT_EQ(mode->findChildren<QAction*>(Qt::FindDirectChildrenOnly).size(), shown.size() + 3);
   }
+}
+
+TEST_F(EditorRecentFilesTest, EntriesOpenTheirFiles)
+{
+  QTemporaryDir dir;
+  const QString present = dir.filePath("present.xml");
+  const QString gone = dir.filePath("gone.xml");
+  QFile file(present);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("<root BRNCR_format=\"4\"><BehaviorTree ID=\"Main\"><AlwaysSuccess/></BehaviorTree></root>");
+  file.close();
+  mode->updateRecentFileMenu({gone, present});
+
+  entries().at(1)->trigger();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(controller.getTreenamesByFile(present), QList<QString>{"Main"});
+  EXPECT_EQ(entryTexts(), (QStringList{present, gone}));
+
+  // A file that has gone stays where it is.
+  entries().at(1)->trigger();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(entryTexts(), (QStringList{present, gone}));
 }
 }  // namespace
