@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QSettings>
 #include <QSplitter>
@@ -161,6 +162,29 @@ void MainWindow::openFile(const QString& path)
     return;
   }
   emit _view_controller->openFileRequested(path);
+}
+
+MainWindow::FileLoadResult MainWindow::loadFile(const QString& path)
+{
+  onModeSelected(_editor_mode, true);
+  if (_current_mode != _editor_mode)
+  {
+    return {false, {}, tr("Not in Editor mode")};
+  }
+  if (!_editor_mode->openFile(path))
+  {
+    return {false, {}, tr("Failed to load file")};
+  }
+  const QString filePath = QFileInfo(path).absoluteFilePath();
+  QStringList trees;
+  for (const auto& [id, tree] : _data_controller->trees())
+  {
+    if (id.filePath == filePath)
+    {
+      trees.append(id.treeName);
+    }
+  }
+  return {true, trees, QString()};
 }
 
 void MainWindow::switchMode(const QString& name)

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 
 #include <map>
 
@@ -42,8 +43,20 @@ public:
   // Empty while no mode is current.
   QString currentModeName() const;
 
+  // What opening a file in the editor gave.
+  struct FileLoadResult
+  {
+    bool success = false;
+    // The project's trees of that file, in tree-name order.
+    QStringList loadedTrees;
+    // Empty on success, else "Failed to load file" or "Not in Editor mode".
+    QString error;
+  };
+
   // Hands the file to the mode that opens it.
   void openFile(const QString& path);
+  // Opens the file in the editor, which becomes the current mode without asking anyone.
+  FileLoadResult loadFile(const QString& path);
 
   void addMode(ModeAbstract* mode);
   QAbstractButton* addModeButton(const ButtonAction& action);

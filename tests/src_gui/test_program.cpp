@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QColor>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -99,6 +100,41 @@ TEST_F(ProgramTest, ScreenshotSavesTheWholeWindowAndLogsTheStartInOrder)
     last = std::max(last, at);
   }
   EXPECT_TRUE(log.contains("Info: ")) << log.toStdString();
+}
+
+TEST_F(ProgramTest, FileOptionShowsTheMainTreeOnTheCanvas)
+{
+  const QString tree = home.filePath("t.xml");
+  QFile file(tree);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("<root BRNCR_format=\"4\">"
+             "<BehaviorTree ID=\"Helper\"><AlwaysSuccess/></BehaviorTree>"
+             "<BehaviorTree ID=\"Main\"><Sequence><SubTree ID=\"Helper\"/><AlwaysSuccess/><AlwaysFailure/>"
+             "</Sequence></BehaviorTree></root>");
+  file.close();
+  const QString image = home.filePath("shot.png");
+  const Run result = run({"--nosplash", "--file", tree, "--screenshot", image, "--delay", "300"});
+  ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+
+  // The canvas page, not the white welcome page, fills the central area, and the nodes of the
+  // main tree stand out of its dark background with their light borders and names.
+  const QImage shot = QImage(image).convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(shot.size(), QSize(1600, 800));
+  int dark = 0;
+  int light = 0;
+  for (int y = 60; y < 780; y += 2)
+  {
+    for (int x = 470; x < 1580; x += 2)
+    {
+      const int lightness = QColor(shot.pixel(x, y)).lightness();
+      dark += lightness < 90 ? 1 : 0;
+      light += lightness > 200 ? 1 : 0;
+    }
+  }
+  const int samples = 360 * 555;
+  EXPECT_GT(dark, samples / 2) << dark;
+  EXPECT_GT(light, 1000) << light;
+  EXPECT_TRUE(logFile().contains("Screenshot saved")) << logFile().toStdString();
 }
 
 TEST_F(ProgramTest, UnwritableScreenshotPathEndsWithStatusOne)
