@@ -40,9 +40,17 @@ vantu::Expected<std::set<QString>> TreeFileLoader::loadFile(const QString& filep
     return std::set<QString>{};
   }
 
-  // Only now that the whole file was read does its earlier content leave the project.
+  // Only now that the whole file was read does its earlier content leave the project. Trees
+  // the file still has are replaced below rather than removed, so their open tabs reload
+  // instead of closing.
   _panel.onFileRemoved(path, false);
-  _data.removeTreesByFilename(path);
+  for (const QString& name : _data.getTreenamesByFile(path))
+  {
+    if (!contents->trees.contains(name))
+    {
+      _data.removeTree(TreeID{path, name});
+    }
+  }
   _project.onFileRemoved(path);
   if (contents->newFile)
   {

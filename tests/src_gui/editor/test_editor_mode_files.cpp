@@ -15,6 +15,7 @@
 #include "test_support.h"
 #include "utils/headless_file_answers.h"
 #include "utils/ports_dictionary.h"
+#include "behaviortreegraphmodel.h"
 #include "widgets/graphics_widget.h"
 
 namespace
@@ -179,6 +180,43 @@ TEST_F(EditorModeFilesTest, SaveRequests)
   EXPECT_EQ(changedMark(path), true);
   EXPECT_EQ(controller.getTreenamesByFile(path), (QStringList{"Helper", "Main"}));
   EXPECT_EQ(read(path), saved);
+}
+
+TEST_F(EditorModeFilesTest, PlainSaveUnderTheDerivedNameCarriesTheTabs)
+{
+  const QString upper = write("mission.XML", kTwoTrees);
+  const QString lower = dir.filePath("mission.xml");
+  ASSERT_TRUE(mode->openFile(upper));
+  editTree({upper, "Main"});
+  ASSERT_EQ(views->currentTreeId(), (TreeID{upper, "Main"}));
+
+  emit projectWidget->fileSaveRequest(upper, false);
+  EXPECT_TRUE(read(lower).contains("edited"));
+  EXPECT_EQ(views->currentTreeId(), (TreeID{lower, "Main"}));
+  EXPECT_EQ(controller.getTreenamesByFile(lower), (QStringList{"Helper", "Main"}));
+  EXPECT_TRUE(controller.getTreenamesByFile(upper).isEmpty());
+  EXPECT_EQ(changedMark(upper), std::nullopt);
+  EXPECT_EQ(changedMark(lower), false);
+  EXPECT_EQ(changedMark(lower, "Main"), false);
+}
+
+TEST_F(EditorModeFilesTest, ReloadedFileRefreshesItsOpenCanvas)
+{
+  const QString path = write("mission.xml", kTwoTrees);
+  ASSERT_TRUE(mode->openFile(path));
+  const std::size_t before = views->currentGraphicsWidget()->graphModel()->thisTreeNodeIds().size();
+
+  QByteArray longer = kTwoTrees;
+  write("mission.xml", longer.replace("<Script code=\"{target}\"/>", "<Script code=\"{target}\"/><AlwaysFailure/>"));
+  emit projectWidget->fileReloadRequest(path);
+  ASSERT_EQ(views->currentTreeId(), (TreeID{path, "Main"}));
+  EXPECT_EQ(views->currentGraphicsWidget()->graphModel()->thisTreeNodeIds().size(), before + 1);
+
+  // A tree the file no longer has loses its tab.
+  write("mission.xml", "<root BRNCR_format=\"4\"><BehaviorTree ID=\"Helper\"><AlwaysSuccess/></BehaviorTree></root>");
+  emit projectWidget->fileReloadRequest(path);
+  EXPECT_EQ(views->currentGraphicsWidget(), nullptr);
+  EXPECT_EQ(controller.getTreenamesByFile(path), QStringList{"Helper"});
 }
 
 TEST_F(EditorModeFilesTest, NewFileAndOpenFileTiles)
