@@ -207,6 +207,11 @@ void EditorMode::createWelcomePage()
   }
   connect(ui_welcome->buttonWelcomeEmpty, &QPushButton::clicked, this, &EditorMode::onEmptyFileRequested);
   connect(ui_welcome->buttonWelcomeLoad, &QPushButton::clicked, this, [this] { browseFile(nullptr, false); });
+  connect(ui_welcome->buttonTutorials, &QPushButton::clicked, this,
+          [this] { loadProject(tutorialProjectPath(), false); });
+  connect(ui_welcome->buttonWelcomeReload, &QPushButton::clicked, this, [this] {
+    loadProject(ui_welcome->buttonWelcomeReload->property(kPrevLoadedProject).toString(), false);
+  });
   updateReloadProjectButton();
 }
 
@@ -265,6 +270,8 @@ void EditorMode::initConnections()
             refreshFileMark(filePath);
           });
   connect(_project_widget, &ProjectWidget::projectCloseRequest, this, [this] { closeProject(true); });
+  connect(_project_widget, &ProjectWidget::projectReloadRequest, this,
+          [this] { loadProject(_project_widget->projectPath(), false); });
   connect(_project_widget, &ProjectWidget::projectCanBeClosed, ui_panel->buttonClose, &QPushButton::setEnabled);
   connect(_view_controller, &ViewController::validityChanged, this, [this](const TreeID& treeId, bool valid) {
     _project_widget->onValidationChanged(treeId, valid);

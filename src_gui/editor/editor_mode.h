@@ -80,6 +80,10 @@ public:
   void runHierarchyAnalysisForFile(const QString& filePath);
   void updateHierarchyErrorsForFile(const QString& filePath);
 
+  // Reads a project file and the tree files it lists; unless `force`, unsaved changes are
+  // confirmed first. False, after telling the user, when the project was not taken.
+  bool loadProject(const QString& filepath, bool force);
+
   // Opens a project (".btproj") or a tree file with its main tree shown; false when nothing was
   // opened.
   bool openFile(const QString& filename);

@@ -11,7 +11,9 @@
 
 bool EditorMode::openFile(const QString& filename)
 {
-  if (QFileInfo(filename).suffix() == "btproj" || !_file_loader->openTreeFile(filename))
+  const bool opened =
+    QFileInfo(filename).suffix() == "btproj" ? loadProject(filename, false) : _file_loader->openTreeFile(filename);
+  if (!opened)
   {
     return false;
   }

@@ -1,4 +1,6 @@
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -55,18 +57,27 @@ protected:
 
 TEST_F(EditorTreeEventsTest, NewTreeHasOneDefaultNode)
 {
-  const TreeID id{kA, "Fresh"};
-  emit projectWidget->treeAddRequested(id);
+  QTemporaryDir dir;
+  const QString path = dir.filePath("a.xml");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("<root BRNCR_format=\"4\"><BehaviorTree ID=\"Main\"><AlwaysSuccess/></BehaviorTree></root>");
+  file.close();
+  ASSERT_TRUE(mode->openFile(path));
+  ASSERT_FALSE(fileMarked(path));
 
+  const TreeID id{path, "Fresh"};
+  emit projectWidget->treeAddRequested(id);
   const auto tree = controller.findTree(id, true);
   ASSERT_NE(tree, nullptr);
   ASSERT_EQ(tree->nodes.size(), 1u);
   EXPECT_EQ(tree->nodes.front()->model->name, "AlwaysSuccess");
   EXPECT_EQ(tree->nodes.front()->instance_name, "AlwaysSuccess");
   EXPECT_EQ(controller.modelType("Fresh"), BT::NodeType::SUBTREE);
-  // The tree starts as saved.
-  ASSERT_TRUE(hasRow(kA, "Fresh"));
-  EXPECT_FALSE(panelData(kA, "Fresh", ProjectTreeModel::ItemChanged).toBool());
+  // The new tree counts as saved, while its file now differs from the disk.
+  ASSERT_TRUE(hasRow(path, "Fresh"));
+  EXPECT_FALSE(panelData(path, "Fresh", ProjectTreeModel::ItemChanged).toBool());
+  EXPECT_TRUE(fileMarked(path));
 }
 
 TEST_F(EditorTreeEventsTest, RefusedNewTreesChangeNothing)
