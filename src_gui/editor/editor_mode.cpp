@@ -22,8 +22,6 @@
 
 namespace
 {
-const char* const kPrevLoadedProject = "Editor::prevLoadedProject";
-
 QString translatedInMainWindow(const char* text)
 {
   return QCoreApplication::translate("MainWindow", text);

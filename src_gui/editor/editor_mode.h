@@ -109,6 +109,9 @@ public slots:
   void onTreeRenamed(TreeID oldId, TreeID newId);
 
 private:
+  // The last project read or saved: a setting, and a property of the reload tile.
+  static constexpr const char* kPrevLoadedProject = "Editor::prevLoadedProject";
+
   // How reading and writing files reaches the canvases.
   void moveTree(const TreeID& oldId, const TreeID& newId) override;
   void treeReloaded(const TreeID& id) override;

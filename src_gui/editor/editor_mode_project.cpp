@@ -94,7 +94,7 @@ bool EditorMode::loadProject(const QString& filepath, bool force)
   _data_project->onProjectLoaded(projectName, path);
   loadIncludeFiles(includes, false);
   _project_widget->setProjectChanged(_data_project->isProjectChanged());
-  QSettings().setValue("Editor::prevLoadedProject", path);
+  QSettings().setValue(kPrevLoadedProject, path);
   updateReloadProjectButton();
   emit _view_controller->stateChanged(1);
   return true;
