@@ -1,3 +1,5 @@
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -60,6 +62,20 @@ TEST_F(EditorHierarchyTest, SelfReferenceAndCyclesMarkCanvasAndPanel)
   ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->errors().contains(SELF_REFERENCE); }));
   EXPECT_EQ(canvas->errors(), (std::set<TreeError>{CIRCULAR_DEPENDENCY}));
   EXPECT_TRUE(marked("A"));
+}
+
+TEST_F(EditorHierarchyTest, OpenedFileShowsItsHierarchyAtOnce)
+{
+  QTemporaryDir dir;
+  const QString path = dir.filePath("loop.xml");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("<root BRNCR_format=\"4\"><BehaviorTree ID=\"Loop\"><SubTree ID=\"Loop\"/></BehaviorTree>"
+             "<BehaviorTree ID=\"Plain\"><AlwaysSuccess/></BehaviorTree></root>");
+  file.close();
+  ASSERT_TRUE(mode->openFile(path));
+  EXPECT_TRUE(panelData(path, "Loop", ProjectTreeModel::TreeHierarchyError).toBool());
+  EXPECT_FALSE(panelData(path, "Plain", ProjectTreeModel::TreeHierarchyError).toBool());
 }
 
 TEST_F(EditorHierarchyTest, BurstOfRequestsWaitsUntilTheySettle)

@@ -101,6 +101,23 @@ TEST_F(EditorProjectTest, ProjectFilesOpenLikeTreeFiles)
   EXPECT_EQ(QSettings().value("Editor.recentlyLoadedDatafile").toStringList().value(0), project);
 }
 
+TEST_F(EditorProjectTest, UnlistedIncludesMarkTheProjectChanged)
+{
+  write("a.xml", "<root BRNCR_format=\"4\"><include path=\"b.xml\"/>"
+                 "<BehaviorTree ID=\"Main\"><AlwaysSuccess/></BehaviorTree></root>");
+  const QString included = write("b.xml", "<root BRNCR_format=\"4\"><BehaviorTree ID=\"Helper\">"
+                                          "<AlwaysSuccess/></BehaviorTree></root>");
+  ASSERT_TRUE(mode->loadProject(write("listed.btproj", "<root BRNCR_format=\"4\" project_name=\"P\">"
+                                                       "<include path=\"a.xml\"/><include path=\"b.xml\"/></root>"),
+                                false));
+  EXPECT_FALSE(projectMarked());
+
+  ASSERT_TRUE(mode->loadProject(
+    write("unlisted.btproj", "<root BRNCR_format=\"4\" project_name=\"P\"><include path=\"a.xml\"/></root>"), false));
+  EXPECT_EQ(controller.getTreenamesByFile(included), QList<QString>{"Helper"});
+  EXPECT_TRUE(projectMarked());
+}
+
 TEST_F(EditorProjectTest, BrokenProjectsAreRefused)
 {
   const QString tree = write("a.xml", kTree);
