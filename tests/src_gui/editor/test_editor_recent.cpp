@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -127,6 +129,17 @@ TEST_F(EditorRecentFilesTest, EntriesOpenTheirFiles)
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(controller.getTreenamesByFile(present), QList<QString>{"Main"});
   EXPECT_EQ(entryTexts(), (QStringList{present, gone}));
+
+  // The shortcut opens the top entry, wherever the window holds the editor's actions.
+  QWidget window;
+  window.addActions(mode->shortcutActions());
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  controller.removeTreesByFilename(present);
+  QTest::keyClick(window.windowHandle(), Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(controller.getTreenamesByFile(present), QList<QString>{"Main"});
 
   // A file that has gone stays where it is.
   entries().at(1)->trigger();
