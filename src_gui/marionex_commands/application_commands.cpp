@@ -2,6 +2,7 @@
 
 #include <marionex/server.h>
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSet>
@@ -183,6 +184,30 @@ QJsonObject switchMode(MainWindow& window, const QJsonObject& params)
   return {{"success", true}, {"mode", mode}};
 }
 
+// A file that cannot be opened leaves the window in the mode it was in.
+QJsonObject openFile(MainWindow& window, const QJsonObject& params)
+{
+  const QString path = textParam(params, "path");
+  if (path.isEmpty())
+  {
+    return commandFailure("Missing 'path' parameter");
+  }
+  const QString previousMode = window.currentModeName();
+  const MainWindow::FileLoadResult loaded = window.loadFile(path);
+  if (!loaded.success)
+  {
+    if (!previousMode.isEmpty())
+    {
+      window.switchMode(previousMode);
+    }
+    return commandFailure(loaded.error);
+  }
+  return {{"success", true},
+          {"path", QFileInfo(path).absoluteFilePath()},
+          {"trees_loaded", loaded.loadedTrees.size()},
+          {"tree_names", QJsonArray::fromStringList(loaded.loadedTrees)}};
+}
+
 QJsonObject setPortLayout(MainWindow& window, const QJsonObject& params)
 {
   const QString layout = textParam(params, "layout");
@@ -226,6 +251,7 @@ void registerApplicationCommands(marionex::Server& server, MainWindow& window)
   server.registerCommand("switch_mode", [&window](const QJsonObject& params) { return switchMode(window, params); });
   server.registerCommand("get_current_mode",
                          [&window](const QJsonObject&) { return QJsonObject{{"mode", window.currentModeName()}}; });
+  server.registerCommand("open_file", [&window](const QJsonObject& params) { return openFile(window, params); });
   server.registerCommand("set_port_layout",
                          [&window](const QJsonObject& params) { return setPortLayout(window, params); });
   server.registerCommand("show_tree", [&window](const QJsonObject& params) {

@@ -1,5 +1,6 @@
 #include <marionex/server.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QSettings>
@@ -215,6 +216,30 @@ TEST_F(ApplicationCommandsTest, ShowTreeOpensTheTreeOnceAndRaisesItAgain)
   EXPECT_EQ(views.currentGraphicsWidget(), second);
 }
 
+TEST_F(ApplicationCommandsTest, OpenFileSwitchesToTheEditorAndNamesTheFilesTrees)
+{
+  window->switchMode("Monitor");
+  const QString previousDir = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(QFileInfo(kFirst).absolutePath()));
+  const QJsonObject result = client.result("open_file", {{"path", "first.xml"}});
+  QDir::setCurrent(previousDir);
+
+  EXPECT_EQ(result, (QJsonObject{{"success", true},
+                                 {"path", kFirst},
+                                 {"trees_loaded", 2},
+                                 {"tree_names", QJsonArray{"Main", "Other"}}}));
+  EXPECT_EQ(window->currentModeName(), "Editor");
+  EXPECT_EQ(client.result("get_project_info").value("file_count").toInt(), 1);
+}
+
+TEST_F(ApplicationCommandsTest, FileThatCannotBeOpenedLeavesTheModeAsItWas)
+{
+  window->switchMode("Log Replay");
+  EXPECT_EQ(client.failure("open_file", {{"path", QDir::temp().filePath("no_such_tree_file.xml")}}),
+            "Failed to load file");
+  EXPECT_EQ(window->currentModeName(), "Log Replay");
+}
+
 TEST_F(ApplicationCommandsTest, FailuresCarryTheirTextAndChangeNothing)
 {
   load(kFirst);
@@ -236,6 +261,8 @@ TEST_F(ApplicationCommandsTest, FailuresCarryTheirTextAndChangeNothing)
       {"switch_mode", {{"mode", true}}, "Missing 'mode' parameter"},
       {"switch_mode", {{"mode", "replay"}}, "Invalid mode 'replay'. Use 'Editor', 'Monitor', or 'Replay'"},
       {"switch_mode", {{"mode", "Debugger"}}, "Invalid mode 'Debugger'. Use 'Editor', 'Monitor', or 'Replay'"},
+      {"open_file", {}, "Missing 'path' parameter"},
+      {"open_file", {{"path", QJsonArray{kSecond}}}, "Missing 'path' parameter"},
       {"set_port_layout", {}, "Missing 'layout' parameter"},
       {"set_port_layout", {{"layout", "horizontal"}}, "Invalid layout. Use 'Horizontal' or 'Vertical'"},
   };
