@@ -1,19 +1,25 @@
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <tinyxml2.h>
 
 #include "data_controller.h"
+#include "editor/editor_mode.h"
 #include "editor/file_hierarchy.h"
 #include "editor/project_port_values.h"
 #include "editor/tree_file_reader.h"
 #include "editor/tree_file_writer.h"
+#include "view_controller.h"
 
 // A project of 20 files, each with 5 trees of 100 nodes: a root sequence over 11 fallbacks of
 // 8 leaves, whose ports hold literals and blackboard references. The first tree of each file
@@ -80,6 +86,136 @@ ProjectFiles& files()
   static ProjectFiles project;
   return project;
 }
+
+// The main tree of each file, which opening the file shows.
+TreeID mainTree(int file)
+{
+  return TreeID{files().paths[file], QStringLiteral("F%1T0").arg(file)};
+}
+
+// The editor as the main window holds it, with the canvases' split area inside `host`.
+struct Editor
+{
+  QWidget host;
+  DataController data{nullptr};
+  std::unique_ptr<ViewController> views;
+  std::unique_ptr<EditorMode> mode;
+  std::unique_ptr<QWidget> panel;
+  std::unique_ptr<QWidget> welcome;
+
+  Editor()
+  {
+    data.init();
+    views = std::make_unique<ViewController>(&data, &host);
+    mode = std::make_unique<EditorMode>(&data, views.get(), nullptr);
+    panel.reset(mode->leftPanel());
+    welcome.reset(mode->welcomeWidget());
+    mode->prepareToShow();
+    host.resize(1200, 800);
+  }
+  ~Editor()
+  {
+    panel.reset();
+    welcome.reset();
+    mode.reset();
+    views.reset();
+  }
+};
+
+// The baseline of opening: the facade's own load of every file and a canvas of its main tree.
+void BM_FacadeLoadWithMainCanvases(benchmark::State& state)
+{
+  for (auto _ : state)
+  {
+    state.PauseTiming();
+    auto editor = std::make_unique<Editor>();
+    state.ResumeTiming();
+    for (int f = 0; f < kFiles; ++f)
+    {
+      tinyxml2::XMLDocument doc;
+      const tinyxml2::XMLElement* root = editor->data.openXMLFile(files().paths[f], doc);
+      DataController::TreeMap trees;
+      if (root == nullptr || !editor->data.getTreesFromXml(root, trees))
+      {
+        state.SkipWithError("load failed");
+        return;
+      }
+      for (auto it = trees.cbegin(); it != trees.cend(); ++it)
+      {
+        editor->data.insertTree(TreeID{files().paths[f], it.key()}, it.value());
+      }
+      editor->views->onTreeShowRequested(mainTree(f));
+    }
+    QCoreApplication::processEvents();
+    state.PauseTiming();
+    editor.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_FacadeLoadWithMainCanvases)->Unit(benchmark::kMillisecond);
+
+// Opening every file through the editor: change tracking, panel, completions, hierarchy checks,
+// and the canvas of each file's main tree, fitted once the events have run.
+void BM_EditorModeOpen(benchmark::State& state)
+{
+  for (auto _ : state)
+  {
+    state.PauseTiming();
+    auto editor = std::make_unique<Editor>();
+    state.ResumeTiming();
+    for (int f = 0; f < kFiles; ++f)
+    {
+      if (!editor->mode->openFile(files().paths[f]))
+      {
+        state.SkipWithError("open failed");
+        return;
+      }
+    }
+    QCoreApplication::processEvents();
+    if (editor->views->currentTreeId() != mainTree(kFiles - 1))
+    {
+      state.SkipWithError("main tree not shown");
+      return;
+    }
+    state.PauseTiming();
+    editor.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_EditorModeOpen)->Unit(benchmark::kMillisecond);
+
+// Saving every file of the opened project in place through the editor.
+void BM_EditorModeSave(benchmark::State& state)
+{
+  QTemporaryDir copies;
+  std::vector<QString> paths;
+  for (int f = 0; f < kFiles; ++f)
+  {
+    paths.push_back(copies.filePath(QFileInfo(files().paths[f]).fileName()));
+    QFile::copy(files().paths[f], paths.back());
+  }
+  Editor editor;
+  for (const QString& path : paths)
+  {
+    if (!editor.mode->openFile(path))
+    {
+      state.SkipWithError("open failed");
+      return;
+    }
+  }
+  for (auto _ : state)
+  {
+    for (const QString& path : paths)
+    {
+      if (!editor.mode->saveTreeFile(path, path, false))
+      {
+        state.SkipWithError("save failed");
+        return;
+      }
+    }
+  }
+}
+BENCHMARK(BM_EditorModeSave)->Unit(benchmark::kMillisecond);
 
 // What the data facade does on its own: open, verify and parse each file, store its trees.
 void BM_FacadeLoad(benchmark::State& state)
@@ -207,6 +343,10 @@ int main(int argc, char** argv)
 {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  // Opening files records them among the recent ones; the user's settings stay out of it.
+  QStandardPaths::setTestModeEnabled(true);
+  QCoreApplication::setOrganizationName("PellomarRobotics");
+  QCoreApplication::setApplicationName("Vantu2Bench");
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
