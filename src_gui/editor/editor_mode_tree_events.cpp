@@ -52,7 +52,8 @@ void EditorMode::onTreeRenameRequested(const QString& filePath, const QString& o
 {
   const TreeID oldId{filePath, oldName};
   const TreeID newId{filePath, newName};
-  if (!_data_controller->isAddingTreePossible(newId))
+  // A row that no longer matches a tree renames nothing, and no model goes.
+  if (!_data_controller->findTree(oldId, true) || !_data_controller->isAddingTreePossible(newId))
   {
     return;
   }

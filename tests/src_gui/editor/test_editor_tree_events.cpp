@@ -217,6 +217,12 @@ TEST_F(EditorRenameTest, RefusedRenameChangesNothing)
     EXPECT_TRUE(hasRow(kA, "A"));
     EXPECT_EQ(modelOfFirstSubTree({kA, "User"}), "A");
   }
+
+  // A tree the project does not hold: the model of its name stays.
+  ASSERT_TRUE(controller.addModel(test_support::makeModel("Ghost", BT::NodeType::SUBTREE)));
+  emit projectWidget->treeRenameRequested(kA, "Ghost", "C");
+  EXPECT_TRUE(controller.findModel("Ghost").has_value());
+  EXPECT_FALSE(controller.findModel("C").has_value());
 }
 
 TEST_F(EditorTreeEventsTest, PanelMovesAndRemovesTrees)
