@@ -192,6 +192,8 @@ NodeWidget::ConditionWidgetsRow::ConditionWidgetsRow(const QString& name, const 
 NodeWidget::NodeWidget(vantu::NodeInstance::Ptr instance, QWidget* parent)
   : QWidget(parent), _instance(std::move(instance))
 {
+  // Set before the first polish, so that the style rules see it from the start.
+  setProperty("locked", false);
   const DisplaySettings settings = readDisplaySettings();
   _style_show_ports = settings.show_ports;
   _style_split_ports = settings.split_ports;
@@ -682,17 +684,26 @@ void NodeWidget::lock(bool locked)
   {
     locked = true;
   }
+  const bool changed = property("locked").toBool() != locked;
   setProperty("locked", locked);
   for (QTextEdit* edit : _ports_section->findChildren<QTextEdit*>())
   {
-    edit->setReadOnly(locked);
+    if (edit->isReadOnly() != locked)
+    {
+      edit->setReadOnly(locked);
+    }
   }
   if (_subtree_autoremap != nullptr)
   {
     _subtree_autoremap->setEnabled(!locked);
   }
   _comment_button->setEnabled(!locked);
-  repolish(this);
+  // Re-polishing a widget that carries a style sheet parses the sheet again: the graph model
+  // locks every node it loads, mostly to the state it already has.
+  if (changed)
+  {
+    repolish(this);
+  }
 }
 
 // ---- mouse -------------------------------------------------------------------------------
