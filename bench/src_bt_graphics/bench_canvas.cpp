@@ -1,5 +1,5 @@
-// Canvas of a large tree: building it, repainting the view at two zoom levels and selecting
-// many nodes through the scene's helpers.
+// Canvas of a large tree: building and clearing it, repainting the view at two zoom levels and
+// selecting many nodes through the scene's helpers.
 #include "bt_graphics/bt_connection_item.h"
 #include "bt_graphics/bt_graphics_scene.h"
 #include "bt_graphics/bt_graphics_view.h"
@@ -115,6 +115,23 @@ void BM_BuildScene(benchmark::State& state)
   state.counters["edges"] = nodeCount - 1;
 }
 BENCHMARK(BM_BuildScene)->Args({3000, 0})->Args({3000, 1})->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Clearing a canvas, as reloading a tree or undoing an edit does before the rebuild.
+void BM_ClearScene(benchmark::State& state)
+{
+  const auto nodeCount = static_cast<int>(state.range(0));
+  for (auto _ : state)
+  {
+    state.PauseTiming();
+    auto scene = std::make_unique<BtGraphicsScene>();
+    buildTree(*scene, nodeCount);
+    state.ResumeTiming();
+    scene->clearScene();
+    benchmark::DoNotOptimize(scene->items().size());
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ClearScene)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(3)->Complexity();
 
 struct ShownCanvas
 {

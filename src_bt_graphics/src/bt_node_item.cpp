@@ -48,10 +48,20 @@ BtNodeItem::BtNodeItem(NodeId nodeId, QGraphicsItem* parent)
 
 BtNodeItem::~BtNodeItem()
 {
-  if (BtGraphicsScene* scene = canvasScene(this->scene()))
+  if (QGraphicsScene* current = scene())
   {
-    scene->unregisterNode(this);
+    if (BtGraphicsScene* canvas = canvasScene(current))
+    {
+      canvas->unregisterNode(this);
+    }
+    // Deleted inside the scene, the proxy would first become a top-level item, and the scene
+    // re-sorts all of those each time: clearing a large canvas would be quadratic.
+    if (_proxyWidget)
+    {
+      current->removeItem(_proxyWidget);
+    }
   }
+  delete _proxyWidget;
 }
 
 void BtNodeItem::setStyle(const BtNodeStyle& style)

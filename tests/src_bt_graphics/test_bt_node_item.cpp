@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 using namespace BtGraphics;
 
@@ -271,6 +272,32 @@ TEST(NodeItem, EmbeddedWidgetIsOwnedAndSizesTheNode)
 
   node.reset();
   EXPECT_TRUE(secondGuard.isNull());
+}
+
+TEST(NodeItem, DeletedInASceneTakesItsWidgetAndLeavesNothingBehind)
+{
+  BtGraphicsScene scene;
+  std::vector<QPointer<QWidget>> widgets;
+  std::vector<BtNodeItem*> nodes;
+  for (NodeId id : {1, 2, 3})
+  {
+    auto* node = new BtNodeItem(id);
+    auto* widget = new QWidget;
+    widgets.emplace_back(widget);
+    node->setEmbeddedWidget(widget);
+    scene.addItem(node);
+    nodes.push_back(node);
+  }
+
+  delete nodes[1];
+  EXPECT_TRUE(widgets[1].isNull());
+  EXPECT_EQ(scene.items().size(), 4) << "two nodes and their proxies";
+  EXPECT_EQ(scene.nodeItem(2), nullptr);
+
+  scene.clearScene();
+  EXPECT_TRUE(widgets[0].isNull());
+  EXPECT_TRUE(widgets[2].isNull());
+  EXPECT_TRUE(scene.items().isEmpty());
 }
 
 TEST(NodeItem, ConnectionListNeverDangles)
