@@ -19,13 +19,19 @@ class RunningProgram
 public:
   RunningProgram()
   {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", _home.filePath("config"));
-    env.insert("XDG_DATA_HOME", _home.filePath("data"));
-    env.insert("XDG_CACHE_HOME", _home.filePath("cache"));
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    _process.setProcessEnvironment(env);
+    _process.setProcessEnvironment(isolatedEnvironment(_home));
     _process.setProcessChannelMode(QProcess::SeparateChannels);
+  }
+
+  // Offscreen, with settings, data and cache folders under `home`.
+  static QProcessEnvironment isolatedEnvironment(const QTemporaryDir& home)
+  {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    env.insert("XDG_DATA_HOME", home.filePath("data"));
+    env.insert("XDG_CACHE_HOME", home.filePath("cache"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    return env;
   }
 
   ~RunningProgram()
@@ -51,6 +57,18 @@ public:
   {
     _process.start(VANTU2_PROGRAM, arguments);
     return _process.waitForStarted(10000);
+  }
+
+  // Starts the program with its automation server on a free port and waits until it listens;
+  // the port, or 0 when it did not come up.
+  quint16 startServing(QStringList arguments = {"--nosplash"})
+  {
+    const quint16 port = freePort();
+    if (port == 0 || !start(arguments << "--marionex-port" << QString::number(port)))
+    {
+      return 0;
+    }
+    return waitForOutput(QString("Marionex server started on port %1").arg(port)) ? port : 0;
   }
 
   // Waits until the program has written a line containing `text` to its standard error.
@@ -80,9 +98,12 @@ public:
     return _err;
   }
 
-  QString logFile() const
+  QString logFile() const { return logFileIn(_home); }
+
+  // The message log of a program run with isolatedEnvironment(home).
+  static QString logFileIn(const QTemporaryDir& home)
   {
-    QFile file(_home.filePath("data/PellomarRobotics/Vantu2/vantu2.log"));
+    QFile file(home.filePath("data/PellomarRobotics/Vantu2/vantu2.log"));
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
   }
 

@@ -54,11 +54,8 @@ TEST(AutomationScenario, EditsATreeFileThroughTheAutomationPort)
   RunningProgram program;
   const QString file = program.homePath("scenario.xml");
   ASSERT_TRUE(QFile::copy(VANTU_TEST_DATA_DIR "/automation/scenario.xml", file));
-  const quint16 port = RunningProgram::freePort();
-  ASSERT_NE(port, 0);
-  ASSERT_TRUE(program.start({"--nosplash", "--marionex-port", QString::number(port)}));
-  ASSERT_TRUE(program.waitForOutput(QString("Marionex server started on port %1").arg(port)))
-      << program.errorOutput().toStdString();
+  const quint16 port = program.startServing();
+  ASSERT_NE(port, 0) << program.errorOutput().toStdString();
   AutomationClient client;
   ASSERT_TRUE(client.open(port));
 

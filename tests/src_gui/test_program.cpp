@@ -3,12 +3,13 @@
 #include <QColor>
 #include <QImage>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+#include "running_program.h"
 
 namespace
 {
@@ -26,12 +27,7 @@ protected:
   Run run(const QStringList& arguments)
   {
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-    env.insert("XDG_DATA_HOME", home.filePath("data"));
-    env.insert("XDG_CACHE_HOME", home.filePath("cache"));
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    process.setProcessEnvironment(env);
+    process.setProcessEnvironment(test_support::RunningProgram::isolatedEnvironment(home));
     process.start(VANTU2_PROGRAM, arguments);
     EXPECT_TRUE(process.waitForFinished(60000)) << "the program did not end";
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
@@ -39,11 +35,7 @@ protected:
             QString::fromUtf8(process.readAllStandardError())};
   }
 
-  QString logFile() const
-  {
-    QFile file(home.filePath("data/PellomarRobotics/Vantu2/vantu2.log"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-  }
+  QString logFile() const { return test_support::RunningProgram::logFileIn(home); }
 
   QTemporaryDir home;
 };

@@ -13,11 +13,10 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include "data_controller.h"
 #include "editor/editor_mode.h"
 #include "editor/widgets/project_widget.h"
+#include "editor_mode_fixture.h"
 #include "test_support.h"
 #include "view_controller.h"
 
@@ -36,43 +35,7 @@ public:
   }
 };
 
-class EditorModeTest : public ::testing::Test
-{
-public:
-  void SetUp() override
-  {
-    controller.init();
-    views = std::make_unique<ProbeViewController>(&controller, &host);
-    mode = std::make_unique<EditorMode>(&controller, views.get(), nullptr);
-    panel.reset(mode->leftPanel());
-    welcome.reset(mode->welcomeWidget());
-    projectWidget = panel->findChild<ProjectWidget*>("projectWidget");
-    ASSERT_NE(projectWidget, nullptr);
-  }
-
-  void TearDown() override
-  {
-    // The main window owns both pages once placed; here the test does.
-    panel.reset();
-    welcome.reset();
-    mode.reset();
-    views.reset();
-  }
-
-  template <typename T>
-  T* inPanel(const char* name) const
-  {
-    return panel->findChild<T*>(name);
-  }
-
-  DataController controller{nullptr};
-  QWidget host;
-  std::unique_ptr<ProbeViewController> views;
-  std::unique_ptr<EditorMode> mode;
-  std::unique_ptr<QWidget> panel;
-  std::unique_ptr<QWidget> welcome;
-  ProjectWidget* projectWidget = nullptr;
-};
+using EditorModeTest = test_support::EditorFixtureOn<test_support::OwnDataController, ProbeViewController>;
 
 TEST_F(EditorModeTest, Frame)
 {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "data_controller_fixture.h"
+#include "file_fixture.h"
 #include "editor_mode_fixture.h"
 #include "test_support.h"
 #include "utils/headless_file_answers.h"
@@ -42,20 +43,8 @@ protected:
     EditorModeFixture::TearDown();
   }
 
-  QString write(const QString& name, const QByteArray& content) const
-  {
-    const QString path = dir.filePath(name);
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(content);
-    return path;
-  }
-  static QByteArray read(const QString& path)
-  {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-  }
+  QString write(const QString& name, const QByteArray& content) const { return test_support::writeFile(dir, name, content); }
+  static QByteArray read(const QString& path) { return test_support::readFile(path); }
   static QStringList completions()
   {
     return qobject_cast<QStringListModel*>(PortsDictionary::Instance().completerDictionary())->stringList();

@@ -9,7 +9,8 @@
 
 #include <optional>
 
-#include "editor_wiring_fixture.h"
+#include "editor_mode_fixture.h"
+#include "file_fixture.h"
 #include "test_support.h"
 
 namespace
@@ -25,15 +26,7 @@ protected:
     EditorWiringFixture::TearDown();
   }
 
-  QString write(const QString& name, const QByteArray& content) const
-  {
-    const QString path = dir.filePath(name);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(content);
-    return path;
-  }
+  QString write(const QString& name, const QByteArray& content) const { return test_support::writeFile(dir, name, content); }
 
   QPushButton* tile(const char* name) const { return welcome->findChild<QPushButton*>(name); }
   bool projectMarked() const

@@ -13,7 +13,7 @@
 
 #include <functional>
 
-#include "editor_wiring_fixture.h"
+#include "editor_mode_fixture.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "behaviortreegraphmodel.h"
-#include "editor_wiring_fixture.h"
+#include "editor_mode_fixture.h"
 #include "test_support.h"
 #include "utils/text_input.h"
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "data_controller_fixture.h"
+#include "file_fixture.h"
 #include "editor/editor_project_data.h"
 #include "editor/project_port_values.h"
 #include "editor/tree_file_loader.h"
@@ -77,20 +78,8 @@ protected:
     ControllerTest::TearDown();
   }
 
-  QString write(const QString& name, const QByteArray& content)
-  {
-    const QString path = dir.filePath(name);
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(content);
-    return path;
-  }
-  static QByteArray read(const QString& path)
-  {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-  }
+  QString write(const QString& name, const QByteArray& content) { return test_support::writeFile(dir, name, content); }
+  static QByteArray read(const QString& path) { return test_support::readFile(path); }
   static QByteArray treeFile(const QByteArray& body) { return "<root BRNCR_format=\"4\">" + body + "</root>"; }
   vantu::TreeInstance::Ptr tree(const QString& path, const QString& name) const
   {

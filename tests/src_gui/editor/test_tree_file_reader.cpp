@@ -9,26 +9,14 @@
 #include "data_controller_fixture.h"
 #include "editor/file_hierarchy.h"
 #include "editor/tree_file_reader.h"
+#include "file_fixture.h"
 
 using test_support::ControllerTest;
 
 namespace
 {
-QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& content)
-{
-  const QString path = dir.filePath(name);
-  QDir().mkpath(QFileInfo(path).path());
-  QFile file(path);
-  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(content);
-  return path;
-}
-
-QByteArray readFile(const QString& path)
-{
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using test_support::readFile;
+using test_support::writeFile;
 
 class TreeFileReaderTest : public ControllerTest
 {
