@@ -410,7 +410,13 @@ void ViewController::updateStyle(bool useResource)
   const QString prefix = useResource ? QString(":/resources") : QString(VANTU_RESOURCE_SOURCE_DIR);
   try
   {
-    qApp->setStyleSheet(ApplyPaletteToStyleSheet(readText(prefix + "/stylesheet_light.qss")));
+    // Setting a sheet re-polishes every widget of the program, even when the text is the same;
+    // the node-editor theme does not change it.
+    const QString sheet = ApplyPaletteToStyleSheet(readText(prefix + "/stylesheet_light.qss"));
+    if (sheet != qApp->styleSheet())
+    {
+      qApp->setStyleSheet(sheet);
+    }
   }
   catch (const std::runtime_error& error)
   {

@@ -14,13 +14,16 @@
 
 #include <vantu2/node_instance.h>
 
+#include "data_controller.h"
 #include "stylesheet.h"
 #include "utils/node_style.h"
+#include "view_controller.h"
 #include "widgets/node_widget.h"
 
 // Node widgets as a large canvas holds them: four ports each, embedded in a scene. Reports the
-// time per 1,000 widgets to build and to restyle after a theme switch, the heap per widget, and
-// the heap growth over repeated theme switches (which should stay flat).
+// time per 1,000 widgets to build and to restyle after a theme switch (the node widgets' part
+// alone, and the whole switch as the view controller runs it, application style sheet included),
+// the heap per widget, and the heap growth over repeated theme switches (which should stay flat).
 namespace
 {
 using Clock = std::chrono::steady_clock;
@@ -140,6 +143,41 @@ void BM_RestyleNodeWidgets(benchmark::State& state)
   state.counters["s_per_1000"] = seconds / static_cast<double>(state.iterations()) * 1000.0 / count;
 }
 
+// The whole switch as the program runs it: the view controller re-applies the application style
+// sheet and the theme, and every node widget hears of it.
+void BM_ThemeSwitchThroughViewController(benchmark::State& state)
+{
+  const int count = static_cast<int>(state.range(0));
+  DataController data(nullptr);
+  ViewController views(&data, nullptr);
+  QSettings().setValue(QStringLiteral("Settings::node_editor_theme"), QStringLiteral("dark"));
+  views.updateStyle(true);
+  Canvas canvas;
+  canvas.build(count);
+  canvas.embed();
+  for (NodeWidget* widget : canvas.widgets)
+  {
+    QObject::connect(&views, &ViewController::styleUpdated, widget, &NodeWidget::onStyleUpdated);
+  }
+  QCoreApplication::processEvents();
+
+  bool light = false;
+  double seconds = 0;
+  for (auto _ : state)
+  {
+    light = !light;
+    const auto start = Clock::now();
+    const QString theme = light ? QStringLiteral("light") : QStringLiteral("dark");
+    QSettings().setValue(QStringLiteral("Settings::node_editor_theme"), theme);
+    views.updateStyle(true);
+    QCoreApplication::processEvents();
+    seconds += std::chrono::duration<double>(Clock::now() - start).count();
+  }
+  state.counters["s_per_1000"] = seconds / static_cast<double>(state.iterations()) * 1000.0 / count;
+  // The other benchmarks measure the node widgets without it.
+  qApp->setStyleSheet(QString());
+}
+
 // Heap growth per widget from the end of the first round of themes to the twentieth switch:
 // the first use of each theme fills Qt's caches once.
 void BM_ThemeSwitchMemory(benchmark::State& state)
@@ -169,6 +207,7 @@ void BM_ThemeSwitchMemory(benchmark::State& state)
 
 BENCHMARK(BM_BuildNodeWidgets)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_RestyleNodeWidgets)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_ThemeSwitchThroughViewController)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_ThemeSwitchMemory)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 }  // namespace
 

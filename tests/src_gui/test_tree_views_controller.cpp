@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QPointer>
 
 #include <bt_graphics/bt_node_item.h>
@@ -146,6 +147,32 @@ TEST_F(ViewControllerTest, ThemeWithoutNodeColoursKeepsThePreviousStyles)
   EXPECT_EQ(restyled.count(), 1);
   EXPECT_EQ(TreeNodeStyle::Global().param("CommentColor"), lightColour);
   EXPECT_TRUE(log.contains("custom"));
+}
+
+TEST_F(ViewControllerTest, SwitchingTheNodeThemeLeavesTheRestOfTheProgramUnstyled)
+{
+  _views->updateStyle(true);
+  const QString sheet = qApp->styleSheet();
+  ASSERT_FALSE(sheet.isEmpty());
+
+  // Every widget of the program would be polished again if the unchanged sheet were set anew.
+  struct StyleChanges : QObject
+  {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+      count += event->type() == QEvent::StyleChange ? 1 : 0;
+      return false;
+    }
+  } changes;
+  QWidget bystander;
+  bystander.ensurePolished();
+  bystander.installEventFilter(&changes);
+
+  QSettings().setValue("Settings::node_editor_theme", "light");
+  _views->updateStyle(true);
+  EXPECT_EQ(qApp->styleSheet(), sheet);
+  EXPECT_EQ(changes.count, 0);
 }
 
 TEST_F(ViewControllerTest, OverridingAModelNeedsADifferentStoredModel)
