@@ -1,4 +1,5 @@
-// Loading a large tree into a graph model with its widgets and items, and writing it back.
+// Loading a large tree into a graph model with its widgets and items, plain and styled as the
+// program shows it, and writing it back.
 #include "behaviortreegraphmodel.h"
 #include "bench_tree.h"
 #include "data_controller.h"
@@ -53,11 +54,24 @@ vantu::TreeInstance::Ptr makeLargeTree(const DataController& data, std::size_t c
 
 struct Fixture
 {
-  explicit Fixture(std::size_t count)
+  // `styled`: with the application style sheet and the node theme, as the program shows a tree.
+  explicit Fixture(std::size_t count, bool styled = false) : styled(styled)
   {
     data.init();
     views.setModeFlags(UndoRedo | CopyPaste | DropNode | ContextMenuNode | ModifyTreeId);
     data.insertTree(kTree, makeLargeTree(data, count));
+    if (styled)
+    {
+      views.updateStyle(true);
+    }
+  }
+
+  ~Fixture()
+  {
+    if (styled)
+    {
+      qApp->setStyleSheet(QString());
+    }
   }
 
   std::unique_ptr<BehaviorTreeInstanceGraphModel> load()
@@ -73,14 +87,16 @@ struct Fixture
     return model;
   }
 
+  bool styled = false;
   DataController data{nullptr};
   ViewController views{&data, nullptr};
   BtGraphics::BtGraphicsScene scene;
 };
 
+// Second argument 1: styled as the program shows the tree.
 void BM_LoadTree(benchmark::State& state)
 {
-  Fixture fixture(static_cast<std::size_t>(state.range(0)));
+  Fixture fixture(static_cast<std::size_t>(state.range(0)), state.range(1) != 0);
   for (auto _ : state)
   {
     auto model = fixture.load();
@@ -93,7 +109,6 @@ void BM_LoadTree(benchmark::State& state)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     state.ResumeTiming();
   }
-  state.SetComplexityN(state.range(0));
 }
 
 void BM_WriteBack(benchmark::State& state)
@@ -114,7 +129,10 @@ void BM_WriteBack(benchmark::State& state)
   state.SetComplexityN(state.range(0));
 }
 
-BENCHMARK(BM_LoadTree)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(3)->Complexity();
+BENCHMARK(BM_LoadTree)
+    ->ArgsProduct({{1000, 3000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(BM_WriteBack)->Arg(1000)->Arg(3000)->Arg(9000)->Unit(benchmark::kMillisecond)->Complexity();
 
 }  // namespace
