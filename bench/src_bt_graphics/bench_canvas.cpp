@@ -125,6 +125,8 @@ void BM_ClearScene(benchmark::State& state)
     state.PauseTiming();
     auto scene = std::make_unique<BtGraphicsScene>();
     buildTree(*scene, nodeCount);
+    // A canvas the user has seen: its widgets have no events waiting any more.
+    QCoreApplication::processEvents();
     state.ResumeTiming();
     scene->clearScene();
     benchmark::DoNotOptimize(scene->items().size());
