@@ -139,6 +139,7 @@ QList<QAction*> EditorMode::shortcutActions()
 
 void EditorMode::onConfigRequested(TreeID, BtGraphics::NodeId, vantu::NodeInstance::Ptr, BtGraphics::ClickedArea, int)
 {
+  // The node configuration dialog is not part of the editor yet: a click configures nothing.
 }
 
 bool EditorMode::canClearProject()
