@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <memory>
 #include <string>
@@ -36,7 +37,7 @@ std::string fileXml(int file)
   std::string xml = "<root BRNCR_format=\"4\">\n";
   for (int t = 0; t < kTreesPerFile; ++t)
   {
-    const std::string name = "F" + std::to_string(file) + "T" + std::to_string(t);
+    const std::string name = fmt::format("F{}T{}", file, t);
     xml += "<BehaviorTree ID=\"" + name + "\">\n<Sequence>\n";
     for (int g = 0; g < kGroups; ++g)
     {
@@ -325,7 +326,7 @@ void BM_CompletionRebuild(benchmark::State& state)
       node = std::make_shared<vantu::NodeInstance>(*node);
       for (auto& value : node->port_values)
       {
-        value += "_" + std::to_string(t);
+        value += fmt::format("_{}", t);
       }
     }
     values.update(TreeID{"/bench.xml", QString::number(t)}, tree.get());

@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -134,12 +135,12 @@ TEST(AnalyzeGraph, LongChainOfCallsDoesNotExhaustTheStack)
   constexpr int Length = 50'000;
   for (int i = 0; i < Length; ++i)
   {
-    refs["T" + std::to_string(i)] = {"T" + std::to_string(i + 1)};
+    refs[fmt::format("T{}", i)] = {fmt::format("T{}", i + 1)};
   }
-  refs["T" + std::to_string(Length)] = {};
+  refs[fmt::format("T{}", Length)] = {};
   EXPECT_EQ(vantu::analyzeGraph(refs).masterTree, "T0");
 
-  refs["T" + std::to_string(Length)] = {"T0"};
+  refs[fmt::format("T{}", Length)] = {"T0"};
   const vantu::TreeHierarchyAnalysis cycle = vantu::analyzeGraph(refs);
   EXPECT_EQ(cycle.treesInCycles.size(), static_cast<size_t>(Length + 1));
   ASSERT_EQ(cycle.circularChains.size(), 1u);

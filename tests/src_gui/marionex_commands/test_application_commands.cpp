@@ -268,7 +268,7 @@ TEST_F(ApplicationCommandsTest, FailuresCarryTheirTextAndChangeNothing)
   };
   for (const Case& c : cases)
   {
-    SCOPED_TRACE(c.command + (" " + QJsonDocument(c.params).toJson(QJsonDocument::Compact).toStdString()));
+    SCOPED_TRACE(std::string(c.command) + " " + QJsonDocument(c.params).toJson(QJsonDocument::Compact).toStdString());
     const QJsonObject answer = client.request(c.command, c.params);
     EXPECT_FALSE(answer.value("success").toBool(true));
     EXPECT_EQ(answer.value("error").toObject(), (QJsonObject{{"code", ""}, {"message", c.message}}));
