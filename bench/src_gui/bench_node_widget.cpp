@@ -121,6 +121,24 @@ void BM_BuildNodeWidgets(benchmark::State& state)
   state.counters["bytes_per_widget"] = bytes / runs / count;
 }
 
+// Switches between the light and the dark theme once per iteration, events processed, and
+// reports the time per 1,000 of `count` widgets.
+template <typename SwitchTheme>
+void timeThemeSwitches(benchmark::State& state, int count, SwitchTheme switchTheme)
+{
+  bool light = false;
+  double seconds = 0;
+  for (auto _ : state)
+  {
+    light = !light;
+    const auto start = Clock::now();
+    switchTheme(light ? QStringLiteral("light") : QStringLiteral("dark"));
+    QCoreApplication::processEvents();
+    seconds += std::chrono::duration<double>(Clock::now() - start).count();
+  }
+  state.counters["s_per_1000"] = seconds / static_cast<double>(state.iterations()) * 1000.0 / count;
+}
+
 void BM_RestyleNodeWidgets(benchmark::State& state)
 {
   const int count = static_cast<int>(state.range(0));
@@ -130,17 +148,7 @@ void BM_RestyleNodeWidgets(benchmark::State& state)
   canvas.embed();
   QCoreApplication::processEvents();
 
-  bool light = false;
-  double seconds = 0;
-  for (auto _ : state)
-  {
-    light = !light;
-    const auto start = Clock::now();
-    applyTheme(light ? QStringLiteral("light") : QStringLiteral("dark"), canvas.widgets);
-    QCoreApplication::processEvents();
-    seconds += std::chrono::duration<double>(Clock::now() - start).count();
-  }
-  state.counters["s_per_1000"] = seconds / static_cast<double>(state.iterations()) * 1000.0 / count;
+  timeThemeSwitches(state, count, [&](const QString& theme) { applyTheme(theme, canvas.widgets); });
 }
 
 // The whole switch as the program runs it: the view controller re-applies the application style
@@ -161,19 +169,10 @@ void BM_ThemeSwitchThroughViewController(benchmark::State& state)
   }
   QCoreApplication::processEvents();
 
-  bool light = false;
-  double seconds = 0;
-  for (auto _ : state)
-  {
-    light = !light;
-    const auto start = Clock::now();
-    const QString theme = light ? QStringLiteral("light") : QStringLiteral("dark");
+  timeThemeSwitches(state, count, [&](const QString& theme) {
     QSettings().setValue(QStringLiteral("Settings::node_editor_theme"), theme);
     views.updateStyle(true);
-    QCoreApplication::processEvents();
-    seconds += std::chrono::duration<double>(Clock::now() - start).count();
-  }
-  state.counters["s_per_1000"] = seconds / static_cast<double>(state.iterations()) * 1000.0 / count;
+  });
   // The other benchmarks measure the node widgets without it.
   qApp->setStyleSheet(QString());
 }
