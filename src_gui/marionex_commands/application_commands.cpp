@@ -1,7 +1,5 @@
 #include "marionex_commands/application_commands.h"
 
-#include <marionex/server.h>
-
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -236,28 +234,27 @@ QJsonObject showTree(MainWindow& window, const TreeID& id)
 
 }  // namespace
 
-void registerApplicationCommands(marionex::Server& server, MainWindow& window)
+CommandTable applicationCommands(MainWindow& window)
 {
-  server.registerCommand("get_project_info", [&window](const QJsonObject&) { return projectInfo(window); });
-  server.registerCommand("get_tree_names", [&window](const QJsonObject&) { return treeNames(window); });
-  server.registerCommand("get_node_models",
-                         [&window](const QJsonObject& params) { return nodeModels(window, params); });
-  server.registerCommand("get_tree_info", [&window](const QJsonObject& params) {
+  CommandTable commands;
+  commands.emplace("get_project_info", [&window](const QJsonObject&) { return projectInfo(window); });
+  commands.emplace("get_tree_names", [&window](const QJsonObject&) { return treeNames(window); });
+  commands.emplace("get_node_models", [&window](const QJsonObject& params) { return nodeModels(window, params); });
+  commands.emplace("get_tree_info", [&window](const QJsonObject& params) {
     return withTree(window, params, [](const TreeID& id, const vantu::TreeInstance& tree) { return treeInfo(id, tree); });
   });
-  server.registerCommand("get_tree_nodes", [&window](const QJsonObject& params) {
+  commands.emplace("get_tree_nodes", [&window](const QJsonObject& params) {
     return withTree(window, params, [](const TreeID&, const vantu::TreeInstance& tree) { return treeNodes(tree); });
   });
-  server.registerCommand("switch_mode", [&window](const QJsonObject& params) { return switchMode(window, params); });
-  server.registerCommand("get_current_mode",
-                         [&window](const QJsonObject&) { return QJsonObject{{"mode", window.currentModeName()}}; });
-  server.registerCommand("open_file", [&window](const QJsonObject& params) { return openFile(window, params); });
-  server.registerCommand("set_port_layout",
-                         [&window](const QJsonObject& params) { return setPortLayout(window, params); });
-  server.registerCommand("show_tree", [&window](const QJsonObject& params) {
+  commands.emplace("switch_mode", [&window](const QJsonObject& params) { return switchMode(window, params); });
+  commands.emplace("get_current_mode", [&window](const QJsonObject&) { return QJsonObject{{"mode", window.currentModeName()}}; });
+  commands.emplace("open_file", [&window](const QJsonObject& params) { return openFile(window, params); });
+  commands.emplace("set_port_layout", [&window](const QJsonObject& params) { return setPortLayout(window, params); });
+  commands.emplace("show_tree", [&window](const QJsonObject& params) {
     return withTree(window, params,
                     [&window](const TreeID& id, const vantu::TreeInstance&) { return showTree(window, id); });
   });
+  return commands;
 }
 
 }  // namespace vantu2

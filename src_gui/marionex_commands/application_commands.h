@@ -1,17 +1,14 @@
 #pragma once
 
-class MainWindow;
+#include "marionex_commands/command_table.h"
 
-namespace marionex
-{
-class Server;
-}  // namespace marionex
+class MainWindow;
 
 namespace vantu2
 {
 
 // The commands on the project, its trees, the modes, files and the port layout. Each handler
 // keeps only a reference to the window.
-void registerApplicationCommands(marionex::Server& server, MainWindow& window);
+CommandTable applicationCommands(MainWindow& window);
 
 }  // namespace vantu2

@@ -3,8 +3,6 @@
 #include <QJsonArray>
 #include <QUndoStack>
 
-#include <marionex/server.h>
-
 #include <bt_graphics/bt_connection_item.h>
 #include <bt_graphics/bt_graphics_scene.h>
 #include <bt_graphics/bt_node_item.h>
@@ -216,19 +214,21 @@ QJsonObject autoArrange(const ViewController& views, const QJsonObject& /*params
   return QJsonObject{{QLatin1String("success"), true}};
 }
 
-void registerCanvasCommands(marionex::Server& server, MainWindow& window)
+CommandTable canvasCommands(MainWindow& window)
 {
   using Command = QJsonObject (*)(const ViewController&, const QJsonObject&);
   const auto handler = [&window](Command command) {
     return [&window, command](const QJsonObject& params) { return command(window.viewController(), params); };
   };
-  server.registerCommand(QStringLiteral("get_graph_structure"), handler(&getGraphStructure));
-  server.registerCommand(QStringLiteral("get_node_details"), handler(&getNodeDetails));
-  server.registerCommand(QStringLiteral("get_connection_endpoints"), handler(&getConnectionEndpoints));
-  server.registerCommand(QStringLiteral("get_selection"), handler(&getSelection));
-  server.registerCommand(QStringLiteral("get_undo_stack"), handler(&getUndoStack));
-  server.registerCommand(QStringLiteral("perform_edit"), handler(&performEdit));
-  server.registerCommand(QStringLiteral("auto_arrange"), handler(&autoArrange));
+  return {
+      {QStringLiteral("get_graph_structure"), handler(&getGraphStructure)},
+      {QStringLiteral("get_node_details"), handler(&getNodeDetails)},
+      {QStringLiteral("get_connection_endpoints"), handler(&getConnectionEndpoints)},
+      {QStringLiteral("get_selection"), handler(&getSelection)},
+      {QStringLiteral("get_undo_stack"), handler(&getUndoStack)},
+      {QStringLiteral("perform_edit"), handler(&performEdit)},
+      {QStringLiteral("auto_arrange"), handler(&autoArrange)},
+  };
 }
 
 }  // namespace vantu2

@@ -2,19 +2,16 @@
 
 #include <QJsonObject>
 
+#include "marionex_commands/command_table.h"
+
 class MainWindow;
 class ViewController;
-
-namespace marionex
-{
-class Server;
-}  // namespace marionex
 
 namespace vantu2
 {
 
-// Files the commands that describe, edit and arrange the current canvas.
-void registerCanvasCommands(marionex::Server& server, MainWindow& window);
+// The commands that describe, edit and arrange the current canvas.
+CommandTable canvasCommands(MainWindow& window);
 
 // Each command works on the view controller's current canvas and answers its result, or
 // {"error": {"message": text}}.

@@ -12,6 +12,7 @@
 #include "automation_client.h"
 #include "data_controller.h"
 #include "mainwindow.h"
+#include "message_capture.h"
 #include "marionex_commands/register_marionex_commands.h"
 #include "view_controller.h"
 #include "widgets/graphics_widget.h"
@@ -63,6 +64,31 @@ protected:
   std::unique_ptr<marionex::Server> server;
   AutomationClient client;
 };
+
+// A server that logs shows the program's commands in the order of the program's command table.
+TEST_F(ApplicationCommandsTest, CommandsAreRegisteredInTheirTableOrder)
+{
+  marionex::Server logging;
+  logging.enableLogging(true);
+  QStringList registered;
+  {
+    MessageCapture capture;
+    vantu2::registerMarionexCommands(logging, *window);
+    for (const MessageCapture::Message& message : MessageCapture::messages())
+    {
+      const QString prefix = "Marionex: Registered custom command: ";
+      if (message.text.startsWith(prefix))
+      {
+        registered << message.text.mid(prefix.size()).remove('"');
+      }
+    }
+  }
+  EXPECT_EQ(registered, (QStringList{"get_project_info", "get_tree_names", "get_node_models", "get_tree_info",
+                                     "get_tree_nodes", "switch_mode", "get_current_mode", "open_file",
+                                     "get_graph_structure", "get_node_details", "get_connection_endpoints",
+                                     "get_selection", "get_undo_stack", "perform_edit", "set_port_layout",
+                                     "auto_arrange", "show_tree"}));
+}
 
 TEST_F(ApplicationCommandsTest, EmptyProjectHasNoTreesOrFiles)
 {
