@@ -325,14 +325,7 @@ void NodeWidget::updateHeader()
   const auto found = std::find_if(candidates.cbegin(), candidates.cend(),
                                   [](const QString& file) { return QFile::exists(file); });
   _model_icon_filename = found != candidates.cend() ? *found : QString();
-  _model_rendered.reset();
-  if (!_model_icon_filename.isEmpty())
-  {
-    _type_label->ensurePolished();
-    QColor color = _type_label->palette().color(_type_label->foregroundRole());
-    color.setAlpha(255);
-    _model_rendered = SharedSvgRenderer(_model_icon_filename, color);
-  }
+  remakeModelIconRenderer();
   _model_icon->setVisible(_model_rendered != nullptr);
 
   const auto comment = _instance->attributes.find(NodeAttribute::comment);
@@ -663,7 +656,7 @@ void NodeWidget::applyStyle(const DisplaySettings& settings, bool resize)
   }
 }
 
-void NodeWidget::remakeIconRenderers()
+void NodeWidget::remakeModelIconRenderer()
 {
   _model_rendered.reset();
   if (!_model_icon_filename.isEmpty())
@@ -673,6 +666,11 @@ void NodeWidget::remakeIconRenderers()
     color.setAlpha(255);
     _model_rendered = SharedSvgRenderer(_model_icon_filename, color);
   }
+}
+
+void NodeWidget::remakeIconRenderers()
+{
+  remakeModelIconRenderer();
   _comment_rendered = SharedSvgRenderer(kCommentIconFile, TreeNodeStyle::Global().param(BT::CommentColor));
   _model_icon->update();
   _comment_icon->update();

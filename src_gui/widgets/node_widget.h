@@ -122,6 +122,8 @@ private:
   void updateSubtreeSection();
   void changeStyle(bool resize);
   void applyStyle(const DisplaySettings& settings, bool resize);
+  // The model icon, drawn in the type label's colour.
+  void remakeModelIconRenderer();
   void remakeIconRenderers();
   void handleLeftPress(QMouseEvent* event);
   void onAutoremapClicked(bool checked);
