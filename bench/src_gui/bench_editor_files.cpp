@@ -1,7 +1,6 @@
-#include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -339,17 +338,3 @@ void BM_CompletionRebuild(benchmark::State& state)
 }
 BENCHMARK(BM_CompletionRebuild)->RangeMultiplier(4)->Range(4, 256)->Complexity()->Unit(benchmark::kMicrosecond);
 }  // namespace
-
-int main(int argc, char** argv)
-{
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  // Opening files records them among the recent ones; the user's settings stay out of it.
-  QStandardPaths::setTestModeEnabled(true);
-  QCoreApplication::setOrganizationName("PellomarRobotics");
-  QCoreApplication::setApplicationName("Vantu2Bench");
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -8,7 +8,8 @@
 
 #include <bt_graphics/bt_graphics_scene.h>
 
-#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -173,13 +174,3 @@ BENCHMARK(BM_LoadStateTenChanged)->Arg(750)->Arg(1500)->Arg(3000)->Unit(benchmar
 BENCHMARK(BM_UndoHistoryMemory)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

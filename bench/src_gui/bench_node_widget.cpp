@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QGraphicsScene>
 #include <QSettings>
-#include <QTemporaryDir>
 
 #include <malloc.h>
 
@@ -209,18 +208,3 @@ BENCHMARK(BM_RestyleNodeWidgets)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillise
 BENCHMARK(BM_ThemeSwitchThroughViewController)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_ThemeSwitchMemory)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 }  // namespace
-
-int main(int argc, char** argv)
-{
-  QTemporaryDir home;
-  qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-  {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  }
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

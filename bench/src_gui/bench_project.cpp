@@ -1,4 +1,3 @@
-#include <QApplication>
 #include <QByteArray>
 
 #include <benchmark/benchmark.h>
@@ -144,12 +143,3 @@ void BM_GetNodeWithUID(benchmark::State& state)
 }
 BENCHMARK(BM_GetNodeWithUID)->Unit(benchmark::kMillisecond);
 }  // namespace
-
-int main(int argc, char** argv)
-{
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
