@@ -1,5 +1,6 @@
 #pragma once
 
+#include "graph_lookups.h"
 #include "behaviortreegraphmodel.h"
 #include "data_controller.h"
 #include "view_controller.h"
@@ -78,16 +79,7 @@ protected:
   // The first node, in id order, of that instance name.
   static NodeId idOf(const GraphModel& model, const std::string& instanceName)
   {
-    NodeId found = BtGraphics::InvalidNodeId;
-    for (const NodeId id : model.allNodeIds())
-    {
-      if (model.getNodeInfo(id)->instance->instance_name == instanceName && (id < found))
-      {
-        found = id;
-      }
-    }
-    EXPECT_NE(found, BtGraphics::InvalidNodeId) << "no node " << instanceName;
-    return found;
+    return test_support::nodeIdByName(model, instanceName);
   }
 
   static vantu::NodeInstance& instanceOf(GraphModel& model, const std::string& instanceName)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "graph_lookups.h"
 #include "behaviortreegraphmodel.h"
 #include "data_controller.h"
 #include "view_controller.h"
@@ -64,15 +65,7 @@ protected:
 
   static NodeId idOf(const GraphModel& model, const std::string& instanceName)
   {
-    for (const NodeId id : model.allNodeIds())
-    {
-      if (model.getNodeInfo(id)->instance->instance_name == instanceName)
-      {
-        return id;
-      }
-    }
-    ADD_FAILURE() << "no node " << instanceName;
-    return BtGraphics::InvalidNodeId;
+    return test_support::nodeIdByName(model, instanceName);
   }
 
   static QJsonObject nodeObject(const QJsonObject& graph, NodeId id)

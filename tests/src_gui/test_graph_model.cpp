@@ -1,3 +1,4 @@
+#include "graph_lookups.h"
 #include "behaviortreegraphmodel.h"
 #include "data_controller.h"
 #include "flags_lock_helper.h"
@@ -75,15 +76,7 @@ protected:
 
   static NodeId idOf(const GraphModel& model, const std::string& instanceName)
   {
-    for (const NodeId id : model.allNodeIds())
-    {
-      if (model.getNodeInfo(id)->instance->instance_name == instanceName)
-      {
-        return id;
-      }
-    }
-    ADD_FAILURE() << "no node " << instanceName;
-    return BtGraphics::InvalidNodeId;
+    return test_support::nodeIdByName(model, instanceName);
   }
 
   static std::vector<std::string> childNames(const GraphModel& model, NodeId id)
@@ -99,18 +92,7 @@ protected:
 
   static std::vector<std::string> storedChildNames(const vantu::TreeInstance& tree, const std::string& parent)
   {
-    std::vector<std::string> names;
-    for (const auto& node : tree.nodes)
-    {
-      if (node->instance_name == parent)
-      {
-        for (const auto& ref : node->children)
-        {
-          names.push_back(tree.find(ref)->instance_name);
-        }
-      }
-    }
-    return names;
+    return test_support::storedChildNames(tree, parent);
   }
 
   static bool storedHasNode(const vantu::TreeInstance& tree, const std::string& name)

@@ -1,3 +1,4 @@
+#include "graph_lookups.h"
 #include "graph_edit_fixture.h"
 
 #include "widgets/node_widget.h"
@@ -28,18 +29,7 @@ protected:
 
   static std::vector<std::string> storedChildren(const vantu::TreeInstance& tree, const std::string& parent)
   {
-    std::vector<std::string> names;
-    for (const auto& node : tree.nodes)
-    {
-      if (node->instance_name == parent)
-      {
-        for (const auto& ref : node->children)
-        {
-          names.push_back(tree.find(ref)->instance_name);
-        }
-      }
-    }
-    return names;
+    return test_support::storedChildNames(tree, parent);
   }
 };
 

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "graph_lookups.h"
 #include "behaviortreegraphmodel.h"
 #include "data_controller.h"
 #include "view_controller.h"
@@ -77,16 +78,7 @@ protected:
   // The first node, in id order, with that instance name.
   static BtGraphics::NodeId idOf(const GraphicsWidget* canvas, const std::string& instanceName)
   {
-    BtGraphics::NodeId found = BtGraphics::InvalidNodeId;
-    for (const BtGraphics::NodeId id : canvas->graphModel()->allNodeIds())
-    {
-      if (canvas->graphModel()->getNodeInfo(id)->instance->instance_name == instanceName && id < found)
-      {
-        found = id;
-      }
-    }
-    EXPECT_NE(found, BtGraphics::InvalidNodeId) << "no node " << instanceName;
-    return found;
+    return test_support::nodeIdByName(*canvas->graphModel(), instanceName);
   }
 
   QWidget _window;
