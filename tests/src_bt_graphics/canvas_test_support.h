@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bt_graphics/bt_connection_item.h"
 #include "bt_graphics/bt_node_item.h"
 
 #include <QApplication>
@@ -51,6 +52,17 @@ inline BtGraphics::BtNodeItem* addNode(QGraphicsScene& scene, BtGraphics::NodeId
   node->setPos(pos);
   scene.addItem(node);
   return node;
+}
+
+// An edge between two node items, known to both ends.
+inline BtGraphics::BtConnectionItem* addEdge(QGraphicsScene& scene, BtGraphics::BtNodeItem* parent,
+                                             BtGraphics::BtNodeItem* child)
+{
+  auto* edge = new BtGraphics::BtConnectionItem({parent->nodeId(), child->nodeId()}, parent, child);
+  scene.addItem(edge);
+  parent->addConnection(edge);
+  child->addConnection(edge);
+  return edge;
 }
 
 // Renders a scene region without antialiasing so that pixels can be checked exactly.

@@ -3,6 +3,7 @@
 #include "bt_graphics/bt_graphics_view.h"
 #include "bt_graphics/bt_node_item.h"
 #include "bt_graphics/bt_node_style.h"
+#include "canvas_test_support.h"
 
 #include <QDir>
 #include <QFrame>
@@ -36,15 +37,6 @@ BtNodeItem* addWidgetNode(BtGraphicsScene& scene, NodeId id, QPointF pos, bool i
   return node;
 }
 
-BtConnectionItem* connect(BtGraphicsScene& scene, BtNodeItem* parent, BtNodeItem* child)
-{
-  auto* edge = new BtConnectionItem({parent->nodeId(), child->nodeId()}, parent, child);
-  scene.addItem(edge);
-  parent->addConnection(edge);
-  child->addConnection(edge);
-  return edge;
-}
-
 } // namespace
 
 TEST(CanvasRender, ThreeNodesTwoEdgesToPng)
@@ -53,8 +45,8 @@ TEST(CanvasRender, ThreeNodesTwoEdgesToPng)
   BtNodeItem* root = addWidgetNode(scene, 0, {0, 0}, false, true);
   BtNodeItem* left = addWidgetNode(scene, 1, {-150, 160}, true, false);
   BtNodeItem* right = addWidgetNode(scene, 2, {150, 160}, true, false);
-  BtConnectionItem* toLeft = connect(scene, root, left);
-  BtConnectionItem* toRight = connect(scene, root, right);
+  BtConnectionItem* toLeft = addEdge(scene, root, left);
+  BtConnectionItem* toRight = addEdge(scene, root, right);
 
   BtGraphicsView view(&scene);
   view.resize(640, 400);
@@ -104,7 +96,7 @@ TEST(CanvasRender, OverviewLeavesOutWidgetsDotsAndPortsButKeepsBoxesAndEdges)
   BtGraphicsScene scene;
   BtNodeItem* root = addWidgetNode(scene, 0, {0, 0}, false, true);
   BtNodeItem* child = addWidgetNode(scene, 1, {0, 160}, true, false);
-  connect(scene, root, child);
+  addEdge(scene, root, child);
   child->setSearchMatched(true);
   const QRectF source(-50, -50, 200, 300);
 

@@ -27,10 +27,7 @@ struct DraftFixture : ::testing::Test
     parent = addNode(scene, 1, {0, 0});
     child = addNode(scene, 2, {0, 200});
     other = addNode(scene, 3, {300, 200});
-    edge = new BtConnectionItem({1, 2}, parent, child);
-    scene.addItem(edge);
-    parent->addConnection(edge);
-    child->addConnection(edge);
+    edge = addEdge(scene, parent, child);
   }
 
   [[nodiscard]] int draftItems() const

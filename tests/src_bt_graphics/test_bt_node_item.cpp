@@ -141,10 +141,7 @@ TEST(NodeItem, DragMovesNodeAndItsEdgesAndGrowsTheScene)
   BtGraphicsScene scene;
   BtNodeItem* parent = addNode(scene, 1, {0, 0});
   BtNodeItem* child = addNode(scene, 2, {0, 200});
-  auto* edge = new BtConnectionItem({1, 2}, parent, child);
-  scene.addItem(edge);
-  parent->addConnection(edge);
-  child->addConnection(edge);
+  auto* edge = addEdge(scene, parent, child);
   scene.setSceneRect(-50, -50, 300, 400);
   AllSignals spies(child);
 
