@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include <vantu2/basic_types.h>
+
+class DataController;
+
+// The rows of every list of node transitions (the monitor's live log, the log replay): one row
+// per transition in the order added, times relative to the first row, and a name per uid fixed
+// by the uid's first row. It also finds which rows fall inside a time window.
+// No lock: one thread at a time. A bulk fill (`live` false) may run on a worker thread before
+// any view is attached.
+class TransitionsModel : public QAbstractTableModel
+{
+  Q_OBJECT
+
+public:
+  struct TransitionRow
+  {
+    Microseconds timestamp{0};
+    uint16_t uid = 0;
+    BT::NodeStatus status = BT::NodeStatus::IDLE;
+    BT::NodeStatus prevStatus = BT::NodeStatus::IDLE;
+  };
+
+  struct FullRow
+  {
+    Microseconds timestamp{0};
+    uint16_t uid = 0;
+    // The name column 1 shows now; owned by the model.
+    const QString* name = nullptr;
+    BT::NodeStatus status = BT::NodeStatus::IDLE;
+  };
+
+  enum Column
+  {
+    TimeColumn = 0,
+    NameColumn = 1,
+    PrevColumn = 2,
+    StatusColumn = 3,
+  };
+
+  // Column 0: the timestamp (Microseconds); 1: the short name; 2 and 3: the status as int.
+  static constexpr int RawRole = Qt::UserRole + 1;
+
+  // Without a controller, full names are the given names.
+  explicit TransitionsModel(DataController* controller, QObject* parent = nullptr);
+  ~TransitionsModel() override;
+
+  void reserveMemory(std::size_t size);
+  // `live`: views are attached and are told of the new row.
+  void addTransition(Microseconds timestamp, int uid, const QString& nodeName, BT::NodeStatus status,
+                     BT::NodeStatus statusPrev, bool live);
+  // The rows only: names, window and cut range stay.
+  void clear();
+  void setShowFullname(bool show);
+  bool showFullname() const { return _show_fullname; }
+  // False when the window is unchanged; otherwise whether the cut range moved.
+  bool setTimeRange(Microseconds start, Microseconds duration);
+  // Positions in timestamp order (row numbers when the rows were added in order) of the rows
+  // inside the window: [first, second). Rows added later do not move it.
+  std::pair<int, int> cutRange() const;
+  bool isInCutRange(int row) const;
+
+  FullRow getFullRow(int row) const;
+  Microseconds timestamp(int row) const;
+  uint16_t uid(int row) const;
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+  QString fullName(uint16_t uid, const QString& nodeName) const;
+  const QString& shownName(uint16_t uid) const;
+  // Whole milliseconds from the first row, truncated toward zero.
+  std::int64_t millisecondsFromFirst(Microseconds timestamp) const;
+  Microseconds sortedTimestamp(std::size_t position) const;
+  void buildSortedIndex();
+  void computeCutRange();
+
+  QHash<uint16_t, QString> _node_names;
+  QHash<uint16_t, QString> _node_full_names;
+  std::vector<TransitionRow> _transitions;
+  bool _show_fullname = false;
+  DataController* _data_controller;
+  int _start_index = 0;
+  int _end_index = 0;
+  Microseconds _start_time{0};
+  Microseconds _duration{0};
+  // Set once a row is older than the one before it; the window is then searched through a
+  // sorted index (row numbers by timestamp) and the rank of each row in it.
+  bool _out_of_order = false;
+  std::vector<int> _sorted_rows;
+  std::vector<int> _rank;
+};
