@@ -17,7 +17,6 @@
 #include "editor/widgets/project_widget.h"
 #include "ui_editor_panel_widget.h"
 #include "ui_editor_welcome.h"
-#include "utils/message_box.h"
 #include "view_controller.h"
 
 namespace
@@ -142,27 +141,6 @@ void EditorMode::onConfigRequested(TreeID, BtGraphics::NodeId, vantu::NodeInstan
   // The node configuration dialog is not part of the editor yet: a click configures nothing.
 }
 
-bool EditorMode::canClearProject()
-{
-  if (!_data_project->isAnyChanged() || IsHeadlessMode())
-  {
-    return true;
-  }
-  return ShowWarning(_panel_widget, tr("Unsaved changes!"),
-                     tr("If you continue, any modification will be lost.\nDo you want to save changes?"),
-                     QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Cancel) == QMessageBox::Discard;
-}
-
-void EditorMode::clearProject(bool close, bool modelClearPrompt)
-{
-  ui_panel->buttonClose->setToolTip(tr("Clear Project"));
-  _project_widget->clearProject(close);
-  _data_controller->clear(modelClearPrompt);
-  _data_project->clear();
-  _project_widget->setProjectChanged(_data_project->isProjectChanged());
-  emit _view_controller->stateChanged(0);
-}
-
 void EditorMode::updateReloadProjectButton()
 {
   const QString path = QSettings().value(kPrevLoadedProject).toString();
@@ -246,7 +224,7 @@ void EditorMode::initActions()
 void EditorMode::initConnections()
 {
   initFileConnections();
-  connect(ui_panel->buttonClose, &QPushButton::clicked, this, [this] { closeProject(true); });
+  initProjectConnections();
   connect(_view_controller, &ViewController::treeUpdated, this, &EditorMode::onTreeUpdated);
   connect(_project_widget, &ProjectWidget::treeShowRequested, _view_controller, &ViewController::onTreeShowRequested);
   connect(_project_widget, &ProjectWidget::fileRemoved, this, &EditorMode::onFileRemovedFromPanel);
@@ -295,16 +273,6 @@ void EditorMode::initConnections()
           });
   connect(_view_controller, &ViewController::treeIsShown, this, &EditorMode::scheduleHierarchyAnalysis);
   connect(_view_controller, &ViewController::createSubtreeRequested, this, &EditorMode::onSubtreeRequested);
-}
-
-bool EditorMode::closeProject(bool clearModelPrompt)
-{
-  const bool agreed = canClearProject();
-  if (agreed)
-  {
-    clearProject(true, clearModelPrompt);
-  }
-  return agreed;
 }
 
 void EditorMode::refreshProjectMark()

@@ -15,6 +15,7 @@
 
 #include "editor/project_port_values.h"
 #include "editor/tree_file_loader.h"
+#include "editor/widgets/widget_project_dialogs.h"
 #include "mode_abstract.h"
 #include "utils/debounced_batch.h"
 
@@ -59,6 +60,14 @@ public:
   void clearProject(bool close, bool modelClearPrompt);
   // Clears the project once the user agreed; returns whether they did.
   bool closeProject(bool clearModelPrompt);
+  // Writes the project file listing `files`; `saveProjectPath` gets the suffix rule applied.
+  bool saveProjectFile(const QString& projectName, QString& saveProjectPath, const std::set<QString>& files);
+  // Saves the chosen tree files and the project file through the save dialog. False, after
+  // telling the user, when the project was not saved: nothing then counts as saved that was not.
+  bool saveProject();
+  // Writes copies of all files and a project file listing them into a directory of the user's.
+  bool exportProject();
+  void setProjectDialogs(std::shared_ptr<ProjectDialogs> dialogs);
   void updateReloadProjectButton();
   // Puts the paths at the top of the recent-files menu, keeps the ten most recent and stores them.
   void updateRecentFileMenu(const QStringList& newFiles);
@@ -124,6 +133,7 @@ private:
   void initActions();
   void initConnections();
   void initFileConnections();
+  void initProjectConnections();
   void refreshProjectMark();
   void refreshFileMark(const QString& filePath);
   void disconnectShownConnections();
@@ -149,4 +159,7 @@ private:
   QAction* _reorder_action = nullptr;
   QAction* _save_current_file_action = nullptr;
   std::unique_ptr<vantu::DebouncedBatch<QString>> _hierarchy_analysis_scheduler;
+  std::shared_ptr<ProjectDialogs> _project_dialogs = std::make_shared<WidgetProjectDialogs>();
+  // Set while the user has agreed to drop the project's changes, so nothing asks again.
+  bool _changes_dropped = false;
 };

@@ -2,8 +2,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSettings>
 
+#include <optional>
 #include <set>
 
 #include <tinyxml2.h>
@@ -11,6 +13,7 @@
 #include "data_controller.h"
 #include "editor/editor_mode.h"
 #include "editor/editor_project_data.h"
+#include "editor/project_file.h"
 #include "editor/widgets/project_widget.h"
 #include "ui_editor_panel_widget.h"
 #include "utils/message_box.h"
@@ -42,17 +45,24 @@ bool EditorMode::loadProject(const QString& filepath, bool force)
     return false;
   }
   const QString projectName = QString::fromUtf8(root->Attribute("project_name"));
+  // A format that is not a number is as good as none.
   const char* formatText = root->Attribute("BRNCR_format");
-  if (formatText == nullptr)
+  const std::optional<int> format = formatText != nullptr ? ProjectFileFormat(formatText) : std::nullopt;
+  if (!format)
   {
     ShowWarning(_panel_widget, tr("Missing format in tag <root>"),
                 tr("You should add the attribute [BRNCR_format=\"{version}\"] to the tag <root>."), QMessageBox::Ok,
                 QMessageBox::Ok);
     return false;
   }
-  // Not a number reads as 0, which no format accepts.
-  const int format = QByteArray(formatText).toInt();
-  if (!_data_controller->checkFormat(static_cast<BT::BTFormat>(format)) || (!force && !canClearProject()))
+  // Asked before the format may switch, so that a Cancel leaves the format and the library alone.
+  if (!force && !canClearProject())
+  {
+    return false;
+  }
+  // Switching the format asks the mode again; the user has answered already.
+  const QScopedValueRollback dropped(_changes_dropped, true);
+  if (!_data_controller->checkFormat(static_cast<BT::BTFormat>(*format)))
   {
     return false;
   }
@@ -98,4 +108,43 @@ bool EditorMode::loadProject(const QString& filepath, bool force)
   updateReloadProjectButton();
   emit _view_controller->stateChanged(1);
   return true;
+}
+
+bool EditorMode::canClearProject()
+{
+  if (_changes_dropped || !_data_project->isAnyChanged())
+  {
+    return true;
+  }
+  switch (_project_dialogs->askUnsavedChanges(_panel_widget))
+  {
+    case ProjectDialogs::UnsavedChoice::Save:
+      // A save that failed or was cancelled keeps the project, and with it the changes.
+      return saveProject();
+    case ProjectDialogs::UnsavedChoice::Discard:
+      return true;
+    case ProjectDialogs::UnsavedChoice::Cancel:
+      break;
+  }
+  return false;
+}
+
+void EditorMode::clearProject(bool close, bool modelClearPrompt)
+{
+  ui_panel->buttonClose->setToolTip(tr("Clear Project"));
+  _project_widget->clearProject(close);
+  _data_controller->clear(modelClearPrompt);
+  _data_project->clear();
+  _project_widget->setProjectChanged(_data_project->isProjectChanged());
+  emit _view_controller->stateChanged(0);
+}
+
+bool EditorMode::closeProject(bool clearModelPrompt)
+{
+  const bool agreed = canClearProject();
+  if (agreed)
+  {
+    clearProject(true, clearModelPrompt);
+  }
+  return agreed;
 }

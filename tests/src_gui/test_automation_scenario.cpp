@@ -1,4 +1,6 @@
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -121,6 +123,84 @@ TEST(AutomationScenario, EditsATreeFileThroughTheAutomationPort)
   EXPECT_EQ(image.width(), shot.value("width").toInt());
   EXPECT_EQ(image.height(), shot.value("height").toInt());
   EXPECT_EQ(image.size(), QSize(1600, 800));
+
+  EXPECT_TRUE(client.result("quit").value("quitting").toBool());
+  EXPECT_EQ(program.waitForExit(), 0) << program.errorOutput().toStdString();
+}
+
+bool writeFile(const QString& path, const QByteArray& content)
+{
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+QByteArray readFile(const QString& path)
+{
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Whether the tree `name` of `file` holds a node of `model`; the canvas writes edits back late.
+bool treeHolds(AutomationClient& client, const QString& name, const QString& file, const QString& model)
+{
+  for (int attempt = 0; attempt < 20; ++attempt)
+  {
+    const QJsonArray nodes = client.result("get_tree_nodes", {{"name", name}, {"file", file}}).value("nodes").toArray();
+    if (std::any_of(nodes.begin(), nodes.end(), [&](const QJsonValue& node) { return node["model_name"] == model; }))
+    {
+      return true;
+    }
+    QTest::qWait(100);
+  }
+  return false;
+}
+
+// A project of two files is edited, saved with the panel's button, closed and read again.
+TEST(AutomationScenario, SavesATwoFileProjectAndReadsItBack)
+{
+  RunningProgram program;
+  const QString main = program.homePath("proj/main.xml");
+  const QString helper = program.homePath("proj/lib/helper.xml");
+  const QString project = program.homePath("proj/robot.btproj");
+  ASSERT_TRUE(writeFile(main, "<root BRNCR_format=\"4\"><BehaviorTree ID=\"Main\"><Sequence><SubTree ID=\"Helper\"/>"
+                              "</Sequence></BehaviorTree></root>"));
+  ASSERT_TRUE(writeFile(helper, "<root BRNCR_format=\"4\"><BehaviorTree ID=\"Helper\"><AlwaysFailure/></BehaviorTree>"
+                                "</root>"));
+  ASSERT_TRUE(writeFile(project, "<root BRNCR_format=\"4\" project_name=\"Robot\"><include path=\"lib/helper.xml\"/>"
+                                 "<include path=\"main.xml\"/></root>"));
+  const quint16 port = program.startServing();
+  ASSERT_NE(port, 0) << program.errorOutput().toStdString();
+  AutomationClient client;
+  ASSERT_TRUE(client.open(port));
+
+  client.result("open_file", {{"path", project}});
+  client.result("show_tree", {{"name", "Main"}, {"file", main}});
+  const qint64 sequence = idOfModel(client.result("get_graph_structure"), "Sequence");
+  ASSERT_NE(sequence, -1);
+  const qint64 added =
+      edit(client, "add_node", {{"model_name", "AlwaysSuccess"}, {"x", 500.0}, {"y", 300.0}}).value("node_id").toInteger();
+  edit(client, "connect_nodes", {{"from", sequence}, {"to", added}});
+  ASSERT_TRUE(treeHolds(client, "Main", main, "AlwaysSuccess"));
+
+  // Headless, the save dialog takes what it proposes: the project's own file, the edited file.
+  // A click lands a moment after the command has answered.
+  client.result("click", {{"target", "@name:buttonSave"}});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return readFile(main).contains("AlwaysSuccess"); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return readFile(project).contains("Description of Node Models"); }, 10000));
+  const QByteArray saved = readFile(project);
+  EXPECT_TRUE(saved.contains("<include path=\"lib/helper.xml\"/>\n    <include path=\"main.xml\"/>")) << saved.toStdString();
+  EXPECT_TRUE(saved.contains("project_name=\"Robot\"")) << saved.toStdString();
+
+  // Nothing is unsaved any more: closing asks nothing, and the project reads back as saved.
+  client.result("click", {{"target", "@name:buttonClose"}});
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return client.result("get_project_info").value("tree_count").toInt() == 0; }, 10000));
+  client.result("open_file", {{"path", project}});
+  EXPECT_EQ(client.result("get_project_info").value("file_count").toInt(), 2);
+  EXPECT_TRUE(treeHolds(client, "Main", main, "AlwaysSuccess"));
+  EXPECT_TRUE(treeHolds(client, "Helper", helper, "AlwaysFailure"));
+  EXPECT_FALSE(program.errorOutput().contains("Unsaved changes!"));
 
   EXPECT_TRUE(client.result("quit").value("quitting").toBool());
   EXPECT_EQ(program.waitForExit(), 0) << program.errorOutput().toStdString();

@@ -105,6 +105,13 @@ protected:
     return changedMark(filePath).value_or(false);
   }
 
+  // The "changed" mark of the project row.
+  bool projectMarked() const
+  {
+    const QAbstractItemModel* model = projectWidget->findChild<QTreeView*>("treeView")->model();
+    return model->index(0, 0).data(ProjectTreeModel::ItemChanged).toBool();
+  }
+
   // The first canvas of the tree; null when none shows it.
   GraphicsWidget* canvasOf(const TreeID& id) const
   {

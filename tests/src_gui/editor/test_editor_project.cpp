@@ -29,11 +29,6 @@ protected:
   QString write(const QString& name, const QByteArray& content) const { return test_support::writeFile(dir, name, content); }
 
   QPushButton* tile(const char* name) const { return welcome->findChild<QPushButton*>(name); }
-  bool projectMarked() const
-  {
-    const auto* model = projectWidget->findChild<QTreeView*>("treeView")->model();
-    return model->index(0, 0).data(ProjectTreeModel::ItemChanged).toBool();
-  }
 
   QTemporaryDir dir;
 };
@@ -126,6 +121,8 @@ TEST_F(EditorProjectTest, BrokenProjectsAreRefused)
     {"not XML", "<root", "Not a valid XML file", false},
     {"no root", "<project BRNCR_format=\"4\"/>", "Missing tag <root>", false},
     {"no format", "<root project_name=\"P\"/>", "Missing format in tag <root>", false},
+    {"a format that is not a number", "<root BRNCR_format=\"four\" project_name=\"P\"/>",
+     "Missing format in tag <root>", false},
     {"an include without path",
      "<root BRNCR_format=\"4\" project_name=\"P\"><include path=\"a.xml\"/><include/></root>",
      "Missing attribute [path] in <include>", true},
