@@ -31,6 +31,8 @@ ProjectWidget::ProjectWidget(QWidget* parent)
 
   ui->treeView->setModel(_proxy);
   ui->treeView->sortByColumn(0, Qt::AscendingOrder);
+  ui->treeView->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(ui->treeView, &QWidget::customContextMenuRequested, this, &ProjectWidget::onCustomMenu);
   connect(ui->treeView->selectionModel(), &QItemSelectionModel::currentChanged, this,
           &ProjectWidget::onItemSelectionChanged);
 

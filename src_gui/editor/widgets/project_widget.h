@@ -3,6 +3,7 @@
 #include <QList>
 #include <QMap>
 #include <QModelIndex>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -14,6 +15,7 @@
 
 class FilterModel;
 class ProjectTreeModel;
+class QMenu;
 class QStandardItem;
 
 namespace Ui
@@ -50,6 +52,8 @@ public:
   QString getMainTree(const QString& filePath) const;
   // Opens the in-place editor on the project row or a tree row of the view.
   void editItemName(const QModelIndex& viewIndex);
+  // The context menu of a row of the view, a child of the panel; null for no row.
+  QMenu* createContextMenu(const QModelIndex& viewIndex);
 
 public slots:
   void onFileRemoved(const QString& filePath, bool closeTabs = false);
@@ -60,6 +64,7 @@ public slots:
   void on_treeView_doubleClicked(const QModelIndex& index);
   void on_leFilter_textChanged(const QString& text);
   void onItemSelectionChanged(const QModelIndex& current, const QModelIndex& previous);
+  void onCustomMenu(QPoint pos);
 
 signals:
   void treeShowRequested(TreeID treeId);
@@ -94,6 +99,11 @@ private:
   void removeFileItem(QStandardItem* item, bool emitRemoved);
   QStandardItem* itemFromIndex(const QModelIndex& index) const;
   void onItemChanged(QStandardItem* item);
+  void addProjectEntries(QMenu* menu, QStandardItem* item, const QModelIndex& viewIndex);
+  void addFileEntries(QMenu* menu, QStandardItem* item);
+  void addTreeEntries(QMenu* menu, QStandardItem* item, const QModelIndex& viewIndex);
+  // "The file is not saved!": true when the user agrees to drop the file's unsaved changes.
+  bool confirmDroppingChanges();
 
   Ui::ProjectWidget* ui;
   ProjectTreeModel* _model;
