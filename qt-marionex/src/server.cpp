@@ -1,6 +1,7 @@
 #include <marionex/server.h>
 
 #include <marionex/error_codes.h>
+#include <marionex/event_types.h>
 #include <marionex/message_type.h>
 
 #include "builtin_command_names.h"
@@ -53,15 +54,21 @@ Server::Server(QObject* parent)
       wsServer_(std::make_unique<QWebSocketServer>(kServerName, QWebSocketServer::NonSecureMode, this)),
       wsServer6_(std::make_unique<QWebSocketServer>(kServerName, QWebSocketServer::NonSecureMode, this)),
       executor_(std::make_unique<CommandExecutor>()),
+      recorder_(std::make_unique<ActionRecorder>(this)),
+      broadcaster_(std::make_unique<EventBroadcaster>(this)),
       allowedHosts_{QStringLiteral("127.0.0.1"), QStringLiteral("::1"), QStringLiteral("localhost")}
 {
   connect(wsServer_.get(), &QWebSocketServer::newConnection, this, &Server::onNewConnection);
   connect(wsServer6_.get(), &QWebSocketServer::newConnection, this, &Server::onNewConnection);
+  connect(broadcaster_.get(), &EventBroadcaster::eventReady, this, &Server::onEventReady);
 }
 
 Server::~Server()
 {
   stop();
+  // The application's event filter and the widgets' handlers must not reach members being destroyed.
+  broadcaster_->setEnabled(false);
+  updateUiEventTrackingState();
 }
 
 bool Server::start(quint16 port)
@@ -221,6 +228,8 @@ void Server::onClientDisconnected()
   const QString id = clientIdForSocket(socket);
   if (!id.isEmpty())
   {
+    broadcaster_->removeClient(id);
+    updateUiEventTrackingState();
     clients_.remove(id);
     socketToClientId_.remove(socket);
     log("Client disconnected:", id);
@@ -267,12 +276,20 @@ void Server::handleMessage(QWebSocket* client, const QJsonObject& message)
     case MessageType::Command:
       handleCommand(client, message);
       return;
+    case MessageType::Subscribe:
+      handleSubscribe(client, message);
+      return;
+    case MessageType::Unsubscribe:
+      handleUnsubscribe(client, message);
+      return;
+    case MessageType::RecordStart:
+      handleRecordStart(client, message);
+      return;
+    case MessageType::RecordStop:
+      handleRecordStop(client, message);
+      return;
     case MessageType::Response:
     case MessageType::Event:
-    case MessageType::Subscribe:
-    case MessageType::Unsubscribe:
-    case MessageType::RecordStart:
-    case MessageType::RecordStop:
       break;
   }
   sendMessageError(client, errors::InvalidType, QStringLiteral("Cannot handle message type: %1").arg(type));
@@ -306,6 +323,20 @@ void Server::runCommand(const QString& clientId, const Command& command)
   }
   log("Executing command:", command.name);
   const Response response = onMainThread([this, &command] { return executor_->execute(command); });
+  if (recorder_->isRecording())
+  {
+    recorder_->recordCommand(command, response);
+  }
+  if (wantsEvent(events::CommandExecuted))
+  {
+    broadcaster_->emitEvent(QString::fromLatin1(events::CommandExecuted),
+                            QJsonObject{
+                                {QLatin1String("command"), command.name},
+                                {QLatin1String("params"), command.params},
+                                {QLatin1String("success"), response.success},
+                                {QLatin1String("duration_ms"), response.durationMs},
+                            });
+  }
   emit responseReady(response.id, response.success);
 
   const auto client = clients_.constFind(clientId);
@@ -314,9 +345,7 @@ void Server::runCommand(const QString& clientId, const Command& command)
     log("Command", command.name, "completed but client disconnected");
     return;
   }
-  QJsonObject json = response.toJson();
-  json.insert(QLatin1String("type"), messageTypeToString(MessageType::Response));
-  sendResponse(client->socket, json);
+  sendReply(client->socket, response);
   log("Response sent for command:", command.name);
 }
 
@@ -329,6 +358,16 @@ void Server::runTransaction(const QString& clientId, const Transaction& transact
   }
   const TransactionResponse response =
       onMainThread([this, &transaction] { return executor_->execute(transaction); });
+  if (wantsEvent(events::CommandExecuted))
+  {
+    broadcaster_->emitEvent(QString::fromLatin1(events::CommandExecuted),
+                            QJsonObject{
+                                {QLatin1String("command"), QStringLiteral("transaction")},
+                                {QLatin1String("steps"), transaction.steps.size()},
+                                {QLatin1String("success"), response.success},
+                                {QLatin1String("completed_steps"), response.completedSteps},
+                            });
+  }
   emit responseReady(response.id, response.success);
 
   const auto client = clients_.constFind(clientId);
@@ -348,6 +387,13 @@ void Server::sendResponse(QWebSocket* client, const QJsonObject& response)
   {
     client->sendTextMessage(QString::fromUtf8(QJsonDocument(response).toJson(QJsonDocument::Compact)));
   }
+}
+
+void Server::sendReply(QWebSocket* client, const Response& response)
+{
+  QJsonObject json = response.toJson();
+  json.insert(QLatin1String("type"), messageTypeToString(MessageType::Response));
+  sendResponse(client, json);
 }
 
 void Server::sendMessageError(QWebSocket* client, const QString& code, const QString& message)

@@ -14,118 +14,11 @@
 #include <gtest/gtest.h>
 
 #include "qt_printers.h"
+#include "server_fixture.h"
 
 #include <memory>
 
 using namespace marionex;
-
-namespace
-{
-
-constexpr int kWaitMs = 5000;
-
-QJsonObject parse(const QString& text)
-{
-  return QJsonDocument::fromJson(text.toUtf8()).object();
-}
-
-QString compact(const QJsonObject& json)
-{
-  return QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact));
-}
-
-// A test tool's connection: a real WebSocket client that collects every text message it gets.
-class Client
-{
-public:
-  explicit Client(const QString& origin = {}) : socket_(std::make_unique<QWebSocket>(origin))
-  {
-    QObject::connect(socket_.get(), &QWebSocket::textMessageReceived,
-                     [this](const QString& text) { received_.append(parse(text)); });
-  }
-
-  bool open(const QUrl& url)
-  {
-    QSignalSpy connected(socket_.get(), &QWebSocket::connected);
-    socket_->open(url);
-    (void)QTest::qWaitFor(
-        [&] { return connected.count() > 0 || socket_->state() == QAbstractSocket::UnconnectedState; }, kWaitMs);
-    return connected.count() > 0;
-  }
-
-  // Waits until the server has closed the connection.
-  bool waitClosed()
-  {
-    QSignalSpy disconnected(socket_.get(), &QWebSocket::disconnected);
-    return socket_->state() == QAbstractSocket::UnconnectedState || disconnected.wait(kWaitMs);
-  }
-
-  void send(const QString& text) { socket_->sendTextMessage(text); }
-  void send(const QJsonObject& json) { send(compact(json)); }
-
-  QList<QJsonObject> receive(int count)
-  {
-    (void)QTest::qWaitFor([this, count] { return received_.size() >= count; }, kWaitMs);
-    return received_.mid(0, count);
-  }
-
-  QJsonObject request(const QJsonObject& json)
-  {
-    const int before = static_cast<int>(received_.size());
-    send(json);
-    (void)QTest::qWaitFor([this, before] { return received_.size() > before; }, kWaitMs);
-    return received_.size() > before ? received_.at(before) : QJsonObject();
-  }
-
-  QWebSocket& socket() { return *socket_; }
-  QList<QJsonObject>& received() { return received_; }
-
-private:
-  std::unique_ptr<QWebSocket> socket_;
-  QList<QJsonObject> received_;
-};
-
-QJsonObject command(const QString& id, const QString& name, const QJsonObject& params = {})
-{
-  return {{"type", "command"}, {"id", id}, {"command", name}, {"params", params}};
-}
-
-class ServerTest : public ::testing::Test
-{
-protected:
-  void SetUp() override
-  {
-    server_ = std::make_unique<Server>();
-    server_->registerCommand("echo", [](const QJsonObject& params) { return params; });
-    server_->registerCommand("count", [this](const QJsonObject&) {
-      ++counted_;
-      return QJsonObject{{"counted", counted_}};
-    });
-    ASSERT_TRUE(server_->start(0));
-  }
-
-  QUrl url(const QString& host = "127.0.0.1", const QString& query = {}) const
-  {
-    QUrl url(QString("ws://%1:%2/").arg(host).arg(server_->port()));
-    if (!query.isEmpty())
-    {
-      url.setQuery(query);
-    }
-    return url;
-  }
-
-  std::unique_ptr<Client> connected()
-  {
-    auto client = std::make_unique<Client>();
-    EXPECT_TRUE(client->open(url()));
-    return client;
-  }
-
-  std::unique_ptr<Server> server_;
-  int counted_ = 0;
-};
-
-}  // namespace
 
 TEST_F(ServerTest, RunsACommandAndATransactionEndToEnd)
 {

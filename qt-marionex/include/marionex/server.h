@@ -1,16 +1,22 @@
 #pragma once
 
+#include <marionex/action_recorder.h>
 #include <marionex/client_info.h>
 #include <marionex/command_executor.h>
 #include <marionex/command_handler.h>
+#include <marionex/event_broadcaster.h>
 
 #include <QDebug>
 #include <QHash>
 #include <QJsonObject>
+#include <QList>
+#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
+#include <QVariant>
 
 #include <memory>
 
@@ -45,12 +51,24 @@ public:
   QString apiKey() const { return apiKey_; }
   void setRootWidget(QWidget* root);
 
+  void startRecording();
+  void stopRecording();
+  bool isRecording() const { return recorder_->isRecording(); }
+  QJsonObject getRecording() const { return recorder_->getRecording(); }
+
+  // Off by default: subscriptions are kept and answered, but no event is produced or sent.
+  void setEventBroadcastingEnabled(bool enabled);
+  bool isEventBroadcastingEnabled() const { return broadcaster_->isEnabled(); }
+
   void registerObject(const QString& name, QObject* object);
   void unregisterObject(const QString& name);
   void registerCommand(const QString& name, CommandHandler handler);
   void unregisterCommand(const QString& name);
   QStringList registeredObjects() const { return registeredObjects_.keys(); }
   QStringList registeredCommands() const { return customCommands_.keys(); }
+
+  // Sees widgets being added to a parent while UI events are tracked; never consumes an event.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
   void clientConnected(const QString& clientId);
@@ -65,15 +83,38 @@ private slots:
   void onNewConnection();
   void onTextMessageReceived(const QString& message);
   void onClientDisconnected();
+  void onEventReady(const QString& eventType, const QJsonObject& data, const QStringList& recipientClientIds);
+  void onFocusChanged(QWidget* oldWidget, QWidget* newWidget);
+  void onPropertyPollTimeout();
 
 private:
+  // A property of the widget a selector finds, read every poll and reported when it changes.
+  struct PropertyWatch
+  {
+    QString selector;
+    QString property;
+    QPointer<QWidget> widget;
+    QVariant lastValue;  // the baseline of the next comparison
+    bool initialized = false;
+  };
+
   void admit(QWebSocket* socket);
   void handleMessage(QWebSocket* client, const QJsonObject& message);
   void handleCommand(QWebSocket* client, const QJsonObject& message);
   void handleTransaction(QWebSocket* client, const QJsonObject& message);
   void runCommand(const QString& clientId, const Command& command);
   void runTransaction(const QString& clientId, const Transaction& transaction);
+  void handleRecordStart(QWebSocket* client, const QJsonObject& message);
+  void handleRecordStop(QWebSocket* client, const QJsonObject& message);
+  void handleSubscribe(QWebSocket* client, const QJsonObject& message);
+  void handleUnsubscribe(QWebSocket* client, const QJsonObject& message);
+  void sendEvent(QWebSocket* client, const QString& eventType, const QJsonObject& data);
+  void updateUiEventTrackingState();
+  void refreshPropertyWatches();
+  void registerWidgetLifecycle(QObject* object);
+  bool wantsEvent(const char* eventType) const;
   void sendResponse(QWebSocket* client, const QJsonObject& response);
+  void sendReply(QWebSocket* client, const Response& response);
   void sendMessageError(QWebSocket* client, const QString& code, const QString& message);
   bool isAllowedHost(const QString& address) const;
   bool validateApiKey(const QUrl& requestUrl) const;
@@ -92,6 +133,8 @@ private:
   std::unique_ptr<QWebSocketServer> wsServer_;
   std::unique_ptr<QWebSocketServer> wsServer6_;
   std::unique_ptr<CommandExecutor> executor_;
+  std::unique_ptr<ActionRecorder> recorder_;
+  std::unique_ptr<EventBroadcaster> broadcaster_;
   quint16 port_ = 9000;
   QString apiKey_;
   QStringList allowedHosts_;
@@ -102,6 +145,13 @@ private:
   QHash<QWebSocket*, QString> socketToClientId_;
   CommandExecutor::ObjectTable registeredObjects_;
   CommandExecutor::CommandTable customCommands_;
+  bool uiEventTrackingActive_ = false;
+  QMetaObject::Connection focusChangedConnection_;
+  QTimer propertyPollTimer_;
+  QList<PropertyWatch> propertyWatches_;
+  // Each watched widget with its destruction handler, which is dropped when tracking stops: a
+  // widget that lives through a stop and a restart must not report its destruction twice.
+  QHash<QObject*, QMetaObject::Connection> lifecycleTrackedWidgets_;
 };
 
 }  // namespace marionex
