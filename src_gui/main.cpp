@@ -20,6 +20,7 @@
 #include "marionex_commands/register_marionex_commands.h"
 #include "plugins_registry.h"
 #include "startup_options.h"
+#include "uieventrecorder.h"
 
 namespace
 {
@@ -122,6 +123,13 @@ int main(int argc, char* argv[])
     }
   }
 
+  std::unique_ptr<UIEventRecorder> recorder;
+  if (options.isSet(StartupOptions::Record))
+  {
+    recorder = std::make_unique<UIEventRecorder>(options.value(StartupOptions::Record));
+    recorder->install(&app);
+  }
+
   if (options.isSet(StartupOptions::File))
   {
     const QString path = options.value(StartupOptions::File);
@@ -145,7 +153,9 @@ int main(int argc, char* argv[])
   }
 
   const int exitCode = QApplication::exec();
-  // Closes the clients' connections while the window their commands act on still exists.
+  // Writes the recording first, then closes the clients' connections while the window their
+  // commands act on still exists.
+  recorder.reset();
   server.reset();
   return exitCode;
 }

@@ -43,6 +43,14 @@ public:
     }
   }
 
+  // Changes one variable of the environment the program starts with.
+  void setEnvironmentVariable(const QString& name, const QString& value)
+  {
+    QProcessEnvironment env = _process.processEnvironment();
+    env.insert(name, value);
+    _process.setProcessEnvironment(env);
+  }
+
   RunningProgram(const RunningProgram&) = delete;
   RunningProgram& operator=(const RunningProgram&) = delete;
 
