@@ -20,7 +20,10 @@
 #include "startup_options.h"
 #include "ui_dialog_about_vantu.h"
 #include "ui_mainwindow.h"
+#include "utils/modal_dialog.h"
 #include "view_controller.h"
+#include "widgets/node_search_widget.h"
+#include "widgets/shortcuts_dialog.h"
 
 namespace
 {
@@ -111,6 +114,12 @@ MainWindow::MainWindow(QWidget* parent)
 
 MainWindow::~MainWindow()
 {
+  // Emptied as it goes, the bar would ask for one more search, into controllers about to go.
+  if (_active_search_widget)
+  {
+    _active_search_widget->blockSignals(true);
+    delete _active_search_widget;
+  }
   // Modes go before the controllers they unregister from; Qt's child order would be the reverse.
   delete _replay_mode;
   delete _monitor_mode;
@@ -129,6 +138,12 @@ void MainWindow::initConnections()
           [] { QDesktopServices::openUrl(QUrl(kIssueTrackerUrl)); });
   connect(ui->actionAboutVantu, &QAction::triggered, this, &MainWindow::onAboutVantu);
   addAction(ui->actionKeyboardShortcuts);
+  connect(ui->actionKeyboardShortcuts, &QAction::triggered, this, [this] {
+    ShortcutsDialog dialog(this);
+    RunModalDialog(dialog);
+  });
+  connect(ui->actionSearch, &QAction::triggered, this, &MainWindow::activateSearch);
+  connect(ui->toolButtonPreferences, &QToolButton::clicked, this, [this] { openPreferenceDialog(0); });
   connect(ui->buttonZoom, &QToolButton::clicked, _view_controller, &ViewController::zoomHomeCurrentView);
   connect(ui->buttonLayout, &QToolButton::clicked, _view_controller, &ViewController::switchLayout);
   connect(ui->buttonCompact, &QToolButton::clicked, this, [this](bool checked) {
@@ -399,6 +414,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     event->ignore();
     return;
   }
+  closeSearch();
   QSettings settings;
   settings.setValue("MainWindow::geometry", saveGeometry());
   settings.setValue("MainWindow::windowState", saveState(0));

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +16,7 @@ class DataController;
 class EditorMode;
 class LogReplayMode;
 class MonitorMode;
+class NodeSearchWidget;
 class QAbstractButton;
 class QToolButton;
 class ViewController;
@@ -69,6 +71,9 @@ public slots:
   void onSettingsUpdated();
   void onAboutVantu();
   void on_buttonReloadStyle_clicked();
+  // Shows the search bar, or gives the focus to the one that is there.
+  void activateSearch();
+  void closeSearch();
 
 protected:
   void showEvent(QShowEvent* event) override;
@@ -76,10 +81,12 @@ protected:
 
 private:
   void initConnections();
+  void openPreferenceDialog(int tab);
   void updateWindowTitle();
   void restyleModeButtons();
 
   Ui::MainWindow* ui;
+  QPointer<NodeSearchWidget> _active_search_widget;
   ViewController* _view_controller;
   DataController* _data_controller;
   ModeAbstract* _current_mode = nullptr;

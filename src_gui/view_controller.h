@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <set>
@@ -108,6 +109,14 @@ public slots:
   // Loads the style sheet and theme (from the resources, or from the source tree when false).
   void updateStyle(bool useResource);
 
+  // Node search over every loaded tree: the results become the current ones of every canvas.
+  // The search moves no view.
+  SearchResults::Ptr searchNodes(const SearchData& data);
+  // Steps to the next (or previous) hit, wrapping, and centres it; -1 without hits.
+  std::int64_t nextResults(bool inverse);
+  // Shows the tree that holds the node and centres its canvas on it; warns when none does.
+  void onFocusOnNodeRequested(vantu::UID uid);
+
 signals:
   void settingsUpdated();
   void styleUpdated();
@@ -137,6 +146,9 @@ signals:
 private:
   void connectCanvas(GraphicsWidget* canvas);
   void onModelUpdated(const QString& name);
+  // The first of the sorted hits that lies in the current canvas's tree; -1 without one.
+  std::int64_t firstHitInCurrentTree(const std::vector<std::uint32_t>& nodes) const;
+  vantu::Expected<TreeID> findTreeContainingNode(vantu::UID uid) const;
 
   QWidget* _parent_widget;
   DataController* _data_controller;

@@ -28,14 +28,20 @@ protected:
 
   void SetUp() override
   {
+    setUpControllers();
+    loadFile(treesFile());
+    loadFile(otherFile());
+  }
+
+  // The controllers of an empty project, in fresh settings.
+  void setUpControllers()
+  {
     QSettings().clear();
     _window.resize(1000, 700);
     _data = new DataController(&_window);
     _data->init();
     _views = new ViewController(_data, &_window);
     _views->setModeFlags(kEditorFlags);
-    loadFile(treesFile());
-    loadFile(otherFile());
   }
 
   // Canvases and tab widgets taken away are deleted later; flush them before the window goes.
