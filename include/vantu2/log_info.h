@@ -56,6 +56,15 @@ struct LogInfo
   std::shared_ptr<std::vector<uint16_t>> node_uids;
   std::vector<LogSnapshot> snapshots;
   std::vector<LogTransition> transitions;
+  // True when some transition is older than the one before it. `transitions` keep the log's own
+  // order all the same; whoever searches them by time sorts a copy first.
+  bool unsorted = false;
+
+  // Sets `unsorted` from the transitions' times; parsers call it once the list is read.
+  void updateUnsorted()
+  {
+    unsorted = !std::ranges::is_sorted(transitions, {}, &LogTransition::timestamp);
+  }
 
   // An empty log file is outside input: without transitions both times are 0.
   Microseconds firstTime() const

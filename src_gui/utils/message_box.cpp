@@ -1,7 +1,6 @@
 #include "utils/message_box.h"
 
 #include <QDebug>
-#include <QGuiApplication>
 
 namespace
 {
@@ -35,12 +34,6 @@ QMessageBox::StandardButton show(BoxFunction box, QtMsgType headless_level, QWid
 }
 
 }  // namespace
-
-bool IsHeadlessMode()
-{
-  return QGuiApplication::platformName() == QLatin1String("offscreen") ||
-         qEnvironmentVariableIsSet("VANTU2_INTEGRATION_TESTS");
-}
 
 QMessageBox::StandardButton ShowWarning(QWidget* parent, const QString& title, const QString& text,
                                         QMessageBox::StandardButtons buttons,

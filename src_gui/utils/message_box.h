@@ -3,11 +3,9 @@
 #include <QMessageBox>
 #include <QString>
 
-class QWidget;
+#include "headless_mode.h"
 
-// True when nobody can answer a window: the offscreen platform or an integration-test run
-// (VANTU2_INTEGRATION_TESTS set, even to an empty value). Checked afresh at every call.
-bool IsHeadlessMode();
+class QWidget;
 
 // Qt's modal message boxes. In headless mode no window opens: the message becomes a log line
 // "[headless] "title" : "text"" and the default button is the answer.

@@ -92,6 +92,11 @@ TEST_F(ProgramTest, ScreenshotSavesTheWholeWindowAndLogsTheStartInOrder)
     last = std::max(last, at);
   }
   EXPECT_TRUE(log.contains("Info: ")) << log.toStdString();
+  for (const char* plugin : {"loaded Writer plugin: liblindove.so", "loaded Parser plugin: libombrell.so",
+                             "loaded Parser plugin: libquarrow.so", "loaded Parser plugin: libtessaly.so"})
+  {
+    EXPECT_TRUE(result.err.contains(plugin)) << plugin << " missing in:\n" << result.err.toStdString();
+  }
 }
 
 TEST_F(ProgramTest, FileOptionShowsTheMainTreeOnTheCanvas)
