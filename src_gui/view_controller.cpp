@@ -16,7 +16,7 @@
 #include "data_controller.h"
 #include "stylesheet.h"
 #include "utils/file_dialogs.h"
-#include "utils/message_box.h"
+#include "utils/modal_dialog.h"
 #include "utils/node_style.h"
 #include "utils/theme_json.h"
 #include "widgets/graphics_widget.h"
@@ -485,16 +485,10 @@ vantu::Valid ViewController::overrideNodeModel(const QString& editedModelName, v
   {
     return {};
   }
-  // Nobody can answer a dialog in headless mode: the stored model stays.
-  if (IsHeadlessMode())
-  {
-    qInfo() << "[headless] model override refused:" << editedModelName;
-    return std::unexpected(std::string("Rejected by the user."));
-  }
   NodeModelCompareDialog dialog(**stored, model, _parent_widget);
   dialog.setWarning(warningMessage);
   dialog.setRadioEnabled(false);
-  if (dialog.exec() == QDialog::Accepted)
+  if (RunModalDialog(dialog) == QDialog::Accepted)
   {
     return {};
   }

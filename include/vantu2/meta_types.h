@@ -10,5 +10,6 @@
 // Core values that travel in queued signals and QVariants.
 Q_DECLARE_METATYPE(BT::NodeStatusMap)
 Q_DECLARE_METATYPE(vantu::NodeModel::Ptr)
+Q_DECLARE_METATYPE(vantu::PortModel)
 Q_DECLARE_METATYPE(vantu::NodeInstance::Ptr)
 Q_DECLARE_METATYPE(vantu::TreeInstance::Ptr)

@@ -14,6 +14,9 @@
 
 #include "data_controller.h"
 #include "editor/editor_project_data.h"
+#include "editor/widgets/node_models_popup.h"
+#include "editor/widgets/node_models_widget.h"
+#include "editor/widgets/nodes_tree_model.h"
 #include "editor/widgets/project_widget.h"
 #include "ui_editor_panel_widget.h"
 #include "ui_editor_welcome.h"
@@ -39,14 +42,20 @@ EditorMode::EditorMode(DataController* dataController, ViewController* viewContr
   _data_project->_project_hash = _data_project->getProjectHash(true);
 
   _project_widget = new ProjectWidget(_panel_widget);
+  _nodes_models = new NodesTreeModel(this);
+  _models_widget = new NodeModelsWidget(_nodes_models, _panel_widget);
+  _models_widget->setupEditConnections();
+  _models_popup = new NodeModelsPopup(_nodes_models, _panel_widget);
   ui_panel->setupUi(_panel_widget);
   ui_panel->fInstances->layout()->addWidget(_project_widget);
+  ui_panel->fModels->layout()->addWidget(_models_widget);
   _file_loader = std::make_unique<TreeFileLoader>(*dataController, *_data_project, *_project_widget,
                                                   static_cast<TreeFileHooks&>(*this), _panel_widget);
 
   _panel_widget->setObjectName("editorPanel");
   _welcome_widget->setObjectName("editorWelcome");
   _project_widget->setObjectName("projectWidget");
+  _models_widget->setObjectName("modelsWidget");
 
   _flags |= CopyPaste | UndoRedo | DropNode | ContextMenuNode | ModifyTreeId;
 
@@ -68,6 +77,7 @@ EditorMode::EditorMode(DataController* dataController, ViewController* viewContr
 
 EditorMode::~EditorMode()
 {
+  delete _models_popup->menu();
   delete _data_project;
   delete ui_panel;
   delete ui_welcome;
@@ -107,6 +117,10 @@ void EditorMode::prepareToShow()
   disconnectShownConnections();
   _shown_connections.append(
     connect(_view_controller, &ViewController::nodeConfigRequested, this, &EditorMode::onConfigRequested));
+  _shown_connections.append(
+    connect(_view_controller, &ViewController::insertNodePopupRequested, _models_popup, &NodeModelsPopup::popup));
+  _shown_connections.append(
+    connect(_models_popup, &NodeModelsPopup::nodeRequested, _view_controller, &ViewController::insertNodeRequested));
 }
 
 void EditorMode::prepareToHide()
@@ -134,11 +148,6 @@ QList<ButtonAction> EditorMode::buttonActions()
 QList<QAction*> EditorMode::shortcutActions()
 {
   return {_recent_files->menuAction(), _save_current_file_action};
-}
-
-void EditorMode::onConfigRequested(TreeID, BtGraphics::NodeId, vantu::NodeInstance::Ptr, BtGraphics::ClickedArea, int)
-{
-  // The node configuration dialog is not part of the editor yet: a click configures nothing.
 }
 
 void EditorMode::updateReloadProjectButton()
@@ -225,6 +234,7 @@ void EditorMode::initConnections()
 {
   initFileConnections();
   initProjectConnections();
+  initModelConnections();
   connect(_view_controller, &ViewController::treeUpdated, this, &EditorMode::onTreeUpdated);
   connect(_project_widget, &ProjectWidget::treeShowRequested, _view_controller, &ViewController::onTreeShowRequested);
   connect(_project_widget, &ProjectWidget::fileRemoved, this, &EditorMode::onFileRemovedFromPanel);
@@ -236,6 +246,7 @@ void EditorMode::initConnections()
     refreshProjectMark();
   });
   connect(_project_widget, &ProjectWidget::treeRenameRequested, this, &EditorMode::onTreeRenameRequested);
+  connect(_project_widget, &ProjectWidget::showXMLPreview, this, &EditorMode::onShowPreviewXML);
   connect(_project_widget, &ProjectWidget::fileIncludesChanged, this,
           [this](const QString& filePath, const QList<QString>& includes) {
             _data_project->setFileIncludes(filePath, includes);

@@ -3,9 +3,11 @@
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -20,10 +22,15 @@
 #include "utils/debounced_batch.h"
 
 class EditorProjectData;
+class NodeModelEditorDialog;
+class NodeModelsPopup;
+class NodeModelsWidget;
+class NodesTreeModel;
 class ProjectWidget;
 class QAction;
 class QMenu;
 class QWidget;
+class XMLPreviewDialog;
 
 namespace Ui
 {
@@ -32,7 +39,8 @@ class EditorWelcome;
 }
 
 // The editing mode: trees and projects are opened, edited and saved here. It owns the editor's
-// change tracking, the left panel with the project panel, the welcome page and its actions.
+// change tracking, the left panel with the project panel and the node-model palette, the
+// insert-node popup, the welcome page and its actions.
 class EditorMode : public QObject, public ModeAbstract, private TreeFileHooks
 {
   Q_OBJECT
@@ -81,9 +89,15 @@ public:
   void updatePortsDictionary() override;
   // The model named after the tree; created as a SubTree model (from `baseModel`) when missing.
   vantu::NodeModel::Ptr addSubTreeNodeModel(const QString& treeName, vantu::NodeModel::Ptr baseModel);
-  void addNodeModel(vantu::NodeModel::Ptr model);
-  // Removes a model from the library; built-in, unknown or other-typed models stay.
-  void removeNodeModel(const QString& modelName, const QString& type);
+  // Into the library and the palette; false, changing nothing, when the name is taken.
+  bool addNodeModel(vantu::NodeModel::Ptr model);
+  // Removes a model from the library and the palette; built-in, unknown or other-typed models
+  // stay, and the answer is false.
+  bool removeNodeModel(const QString& modelName, const QString& type);
+  // Edits or views an existing model through the dialog, then applies it to every node using it.
+  void runModelEditor(NodeModelEditorDialog* dialog, const QString& editedModelName);
+  // A new model from the dialog, added to the library.
+  void runModelCreator(NodeModelEditorDialog* dialog);
 
   // Sub-tree hierarchy of one file: analysed and stored, or only shown as stored.
   void runHierarchyAnalysisForFile(const QString& filePath);
@@ -116,6 +130,10 @@ public slots:
   void onSubtreeRequested(TreeID requester, BtGraphics::NodeId rootNode,
                           std::vector<vantu::NodeInstance::Ptr> subtreeNodes);
   void onTreeRenamed(TreeID oldId, TreeID newId);
+  void onRemoveSubtreeOrphans();
+  void onRemoveModelRequested(QString modelName);
+  // One preview window per file; a second request for the file does nothing.
+  void onShowPreviewXML(QString filePath);
 
 private:
   // The last project read or saved: a setting, and a property of the reload tile.
@@ -134,6 +152,11 @@ private:
   void initConnections();
   void initFileConnections();
   void initProjectConnections();
+  void initModelConnections();
+  void addPaletteRow(const vantu::NodeModel& model);
+  // The changed port list of a sub-tree node's model reaches every instance of the sub-tree.
+  void syncSubtreeInstances(const vantu::NodeInstance::Ptr& edited, const std::vector<vantu::PortModel>& formerPorts);
+  QString previewXML(const QString& filePath) const;
   void refreshProjectMark();
   void refreshFileMark(const QString& filePath);
   void disconnectShownConnections();
@@ -152,6 +175,12 @@ private:
   QWidget* _welcome_widget;
   Ui::EditorWelcome* ui_welcome;
   ProjectWidget* _project_widget;
+  NodesTreeModel* _nodes_models;
+  NodeModelsWidget* _models_widget;
+  // Owned by its menu (see NodeModelsPopup); the mode deletes that menu.
+  NodeModelsPopup* _models_popup;
+  // Previews are children of the panel and may go with it before they are closed.
+  std::map<QString, QPointer<XMLPreviewDialog>> _xml_dialogs;
   ProjectPortValues _port_values;
   std::unique_ptr<TreeFileLoader> _file_loader;
   QMenu* _recent_files = nullptr;

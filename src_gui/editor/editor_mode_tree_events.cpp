@@ -88,15 +88,6 @@ void EditorMode::onTreeRenamed(TreeID oldId, TreeID newId)
   _view_controller->onTreeRenamed(oldId.treeName, QString::fromStdString(newModel->name), remainingFiles);
 }
 
-void EditorMode::removeNodeModel(const QString& modelName, const QString& type)
-{
-  QString typeName = type;
-  if (_data_controller->removeModel(modelName, typeName))
-  {
-    refreshProjectMark();
-  }
-}
-
 void EditorMode::onTreeMovedBetweenFiles(const QString& prevFile, const QString& newFile, const QString& instanceName)
 {
   const TreeID oldId{prevFile, instanceName};

@@ -1,7 +1,4 @@
-#include <QDebug>
 #include <QTimer>
-
-#include <vantu2/basic_types.h>
 
 #include "data_controller.h"
 #include "editor/editor_mode.h"
@@ -56,16 +53,6 @@ vantu::NodeModel::Ptr EditorMode::addSubTreeNodeModel(const QString& treeName, v
   vantu::NodeModel::Ptr model = vantu::createSubTreeModel(treeName.toStdString(), std::move(baseModel));
   addNodeModel(model);
   return model;
-}
-
-void EditorMode::addNodeModel(vantu::NodeModel::Ptr model)
-{
-  if (!_data_controller->addModel(model))
-  {
-    qWarning() << BT::toStr(model->type) << QString::fromStdString(model->name);
-    return;
-  }
-  refreshProjectMark();
 }
 
 void EditorMode::moveTree(const TreeID& oldId, const TreeID& newId)

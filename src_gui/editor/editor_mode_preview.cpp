@@ -1,0 +1,42 @@
+#include "editor/editor_mode.h"
+#include "editor/widgets/project_widget.h"
+#include "editor/widgets/xml_preview_dialog.h"
+#include "view_controller.h"
+
+QString EditorMode::previewXML(const QString& filePath) const
+{
+  const auto xml = saveTreeFileToXML(filePath);
+  return xml ? QString::fromUtf8(*xml) : QString::fromStdString(xml.error());
+}
+
+void EditorMode::onShowPreviewXML(QString filePath)
+{
+  if (const auto open = _xml_dialogs.find(filePath); open != _xml_dialogs.end() && open->second)
+  {
+    return;
+  }
+  auto* preview = new XMLPreviewDialog(filePath, _panel_widget);
+  preview->onSetXML(previewXML(filePath));
+  preview->show();
+  _xml_dialogs[filePath] = preview;
+
+  connect(preview, &XMLPreviewDialog::closedEvent, this, [this, filePath] { _xml_dialogs.erase(filePath); });
+  connect(_project_widget, &ProjectWidget::fileStateChanged, preview, [this, preview](const QString& path) {
+    if (path == preview->filePath())
+    {
+      preview->onSetXML(previewXML(path));
+    }
+  });
+  connect(_project_widget, &ProjectWidget::fileRemoved, preview, [preview](const QString& path) {
+    if (path == preview->filePath())
+    {
+      preview->close();
+    }
+  });
+  connect(_view_controller, &ViewController::treeUpdated, preview, [this, preview](const TreeID& treeId) {
+    if (treeId.filePath == preview->filePath())
+    {
+      preview->onSetXML(previewXML(treeId.filePath));
+    }
+  });
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+
+class QCloseEvent;
+class QCodeEditor;
+
+// A read-only window showing the XML that saving one file would write; the editor keeps it
+// current until it is closed. Closing it destroys it.
+class XMLPreviewDialog : public QMainWindow
+{
+  Q_OBJECT
+
+public:
+  XMLPreviewDialog(QString filePath, QWidget* parent);
+  ~XMLPreviewDialog() override;
+
+  const QString& filePath() const { return _file_path; }
+
+public slots:
+  void onSetXML(QString xml);
+
+signals:
+  void closedEvent();
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+
+private:
+  QString _file_path;
+  QCodeEditor* _code_editor;
+};
