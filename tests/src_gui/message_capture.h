@@ -4,7 +4,10 @@
 #include <QString>
 #include <QtGlobal>
 
-// Records the Qt messages sent while it lives, instead of printing them.
+#include <mutex>
+
+// Records the Qt messages sent while it lives, instead of printing them. Worker threads may
+// log too; read the list once they have ended.
 class MessageCapture
 {
 public:
@@ -34,6 +37,8 @@ public:
 private:
   static void record(QtMsgType type, const QMessageLogContext&, const QString& text)
   {
+    static std::mutex mutex;
+    const std::lock_guard lock(mutex);
     messages().append({type, text});
   }
 

@@ -1,0 +1,181 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <zmq.hpp>
+
+#include <vantu2/expected.h>
+#include <vantu2/log_info.h>
+#include <vantu2/meta_types.h>
+#include <vantu2/monitor_protocol.h>
+#include <vantu2/monitor_protocol_hook.h>
+#include <vantu2/monitor_protocol_payloads.h>
+
+// The client of a running executor: a request socket on port P and a subscriber socket on P + 1.
+// While a connection lasts, a request loop fetches the tree and polls statuses, blackboards and
+// recorded transitions, and a subscriber loop receives breakpoint notices; both run on the
+// manager's own thread pool. The user's requests run on the GUI thread, one exchange at a time.
+// Every signal is emitted on the manager's (GUI) thread.
+class ZMQCommunicationManager : public QObject
+{
+  Q_OBJECT
+
+public:
+  enum State
+  {
+    Disconnected = 0,
+    Connecting = 1,
+    Connected = 2,
+  };
+
+  using Reply = std::vector<zmq::message_t>;
+  using HooksMap = std::map<std::uint32_t, vantu::Monitor::Hook>;
+
+  explicit ZMQCommunicationManager(QObject* parent = nullptr);
+  ~ZMQCommunicationManager() override;
+
+  // Starts an attempt; does nothing unless disconnected. Failed attempts repeat until disconnect.
+  void connect(const QString& host, int port);
+  // Ends the connection at the user's request; returns once its tasks have ended and their last
+  // signals have been delivered.
+  void disconnect();
+
+  bool isConnected() const;
+  // Milliseconds to wait for a reply; applies at once, also to a wait in progress.
+  void setTimeout(int milliseconds);
+  QString getTreeXML() const;
+  QString getConnectionAddress() const;
+  void setMonitoredBlackboards(const QStringList& treeNames);
+
+  // Run by the request loop.
+  vantu::Valid fetchTreeXML();
+  vantu::Valid fetchStatusUpdate();
+  vantu::Valid fetchBlackboard();
+  vantu::Valid fetchLogTransitions();
+
+  vantu::Valid insertHook(vantu::Monitor::Hook::Ptr hook);
+  vantu::Valid removeHook(vantu::Monitor::Hook::Ptr hook);
+  vantu::Valid unlockBreakpoint(vantu::Monitor::Hook::Ptr hook, bool remove);
+  vantu::Valid removeAllHooks(bool ignoreConnectionState);
+  vantu::Valid disableAllHooks();
+  vantu::Expected<HooksMap> fetchHooks();
+
+  // The executor has one recording; the file and the live log share it. Each start yields the
+  // tree XML and the recording's reference time (microseconds as decimal text).
+  vantu::Expected<std::pair<QString, QString>> startRecording();
+  vantu::Valid stopRecording();
+  vantu::Expected<std::pair<QString, QString>> startLoggingFile();
+  vantu::Valid stopLoggingFile();
+  vantu::Expected<std::pair<QString, QString>> startLoggingLive();
+  vantu::Valid stopLoggingLive();
+
+signals:
+  void connectionStarted();
+  void connected();
+  void disconnected();
+  void connectionFailed(QString error, bool reconnect);
+  void statusReady(BT::NodeStatusMap statusMap);
+  void blackboardReady(vantu::Monitor::Blackboard blackboard);
+  void transitionRecorded(vantu::LogTransition transition);
+  void breakpointReached(std::uint16_t uid);
+
+private:
+  enum class HeaderCheck
+  {
+    None,
+    TypeAndId,
+    WithTreeId,
+  };
+
+  std::unique_ptr<zmq::socket_t> openRequestSocket();
+  std::unique_ptr<zmq::socket_t> openSubscriberSocket();
+  void joinTasks();
+  void deliverPendingSignals();
+  void setState(State state);
+  void onReconnectTimeout();
+  // Runs `function` on the manager's thread; dropped if the manager is gone by then.
+  template <typename Function>
+  void post(Function&& function)
+  {
+    QMetaObject::invokeMethod(this, std::forward<Function>(function), Qt::QueuedConnection);
+  }
+
+  vantu::Valid requestLoop(std::uint64_t attempt, bool& reached_connected);
+  vantu::Valid subscriberLoop(std::unique_ptr<zmq::socket_t> socket, std::uint64_t attempt);
+  vantu::Valid drainNotices(zmq::socket_t& socket, std::uint64_t attempt);
+  void cleanup(const vantu::Valid& result, bool reached_connected);
+  void logOutcome(const vantu::Valid& result, bool reached_connected);
+
+  vantu::Expected<Reply> sendRequest(std::vector<std::string> request);
+  // Builds and sends one request and checks the reply's header; `wrong_header` is the error
+  // text for a reply that answers another request.
+  vantu::Expected<Reply> exchange(vantu::Monitor::RequestType type, std::optional<std::string> payload,
+                                  HeaderCheck check, const char* wrong_header);
+  vantu::Valid requireConnected() const;
+  int serverProtocol() const;
+  // `claim` records whether the file or the live log holds the executor's recording.
+  vantu::Expected<std::pair<QString, QString>> claimRecording(bool& claim);
+  vantu::Valid releaseRecording(bool& claim);
+
+  // Destroyed last: every socket must be closed before the context ends.
+  zmq::context_t _zmq_context;
+  QByteArray _server_address;
+  QByteArray _subscribe_address;
+  QString _host;
+  int _port = 0;
+
+  std::atomic<State> _connection_state{Disconnected};
+  std::atomic<bool> _reconnect_flag{false};
+  std::atomic<int> _user_timeout{500};
+
+  // Held for one whole request and reply; guards the request socket.
+  std::mutex _request_mutex;
+  std::unique_ptr<zmq::socket_t> _zmq_socket;
+  // A request went out and its reply never came: the socket refuses the next request.
+  bool _awaiting_reply = false;
+
+  // Every change of the state the subscriber loop waits for is made under it.
+  std::mutex _publisher_mutex;
+  std::condition_variable _connection_condition;
+
+  // What the tree fetch stores, read on the GUI thread.
+  mutable std::mutex _data_mutex;
+  int _server_protocol = -1;
+  vantu::Monitor::TreeUniqueUUID _tree_uuid{};
+  QString _tree_xml_string;
+  QString _record_ref_time;
+  QStringList _blackboard_tree_fullpaths;
+
+  std::atomic<bool> _recording{false};
+  bool _logging_file = false;
+  bool _logging_live = false;
+
+  // Counts attempts on the GUI thread, so that a late `connected` of an ended attempt is dropped.
+  std::uint64_t _attempt = 0;
+  // Outcome of the last attempt that was logged; repeated failures stay out of the log.
+  std::string _last_logged_outcome;
+
+  QTimer _reconnect_timer;
+  std::future<void> _connection_future;
+  std::future<void> _subscribe_future;
+  // Two threads at least, whatever the machine: the subscriber loop waits while the request
+  // loop fetches the tree.
+  QThreadPool _thread_pool;
+};
