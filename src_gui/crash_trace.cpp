@@ -162,11 +162,15 @@ void setFileHeader(const std::string& header)
 }
 }  // namespace backward
 
+QString CrashTracePath()
+{
+  return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/crash_log.txt");
+}
+
 void ConfigureBackwardCPP()
 {
-  const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-  QDir().mkpath(cache);
-  const QString path = QDir::cleanPath(cache + "/crash_log.txt");
+  QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
+  const QString path = CrashTracePath();
   backward::setFileOutput(path.toStdString());
   backward::setFileHeader(QStringLiteral("version: %0").arg(vantu::kAppVersion).toStdString());
 }

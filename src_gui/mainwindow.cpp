@@ -16,6 +16,7 @@
 #include "data_controller.h"
 #include "editor/editor_mode.h"
 #include "monitor/monitor_mode.h"
+#include "online/online_exchanges.h"
 #include "replay/log_replay_mode.h"
 #include "startup_options.h"
 #include "ui_dialog_about_vantu.h"
@@ -66,6 +67,8 @@ MainWindow::MainWindow(QWidget* parent)
   ui->menubar->hide();
   addAction(ui->actionQuit);
   addAction(ui->actionSearch);
+
+  vantu::StartOnlineExchanges(this, std::chrono::seconds(5));
 
   QSettings settings;
   restoreGeometry(settings.value("MainWindow::geometry").toByteArray());
