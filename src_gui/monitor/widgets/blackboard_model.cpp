@@ -64,7 +64,7 @@ BlackboardModel::BlackboardModel(QObject* parent) : QStandardItemModel(parent)
 
 BlackboardModel::~BlackboardModel() = default;
 
-vantu::Valid BlackboardModel::setBlackboard(const vantu::BlackboardParser::Json& blackboards)
+vantu::Valid BlackboardModel::setBlackboard(const vantu::Monitor::Blackboard& blackboards)
 {
   const vantu::Expected<vantu::BlackboardEntry> entries = vantu::BlackboardParser::parse(blackboards);
   if (!entries)

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <vantu2/expected.h>
+#include <vantu2/monitor_protocol_payloads.h>
 
 #include "monitor/widgets/blackboard_parser.h"
 
@@ -19,7 +20,7 @@ public:
   ~BlackboardModel() override;
 
   // A reply that cannot be shown leaves the rows as they are and gives the reason.
-  vantu::Valid setBlackboard(const vantu::BlackboardParser::Json& blackboards);
+  vantu::Valid setBlackboard(const vantu::Monitor::Blackboard& blackboards);
   QStandardItem* getRootItem() const { return _root_item; }
 
   // Neither draggable nor editable.

@@ -40,7 +40,7 @@ void BlackboardWidget::expandRecursively(const QModelIndex& index)
   }
 }
 
-void BlackboardWidget::onBlackboardReady(const vantu::BlackboardParser::Json& blackboards)
+void BlackboardWidget::onBlackboardReady(const vantu::Monitor::Blackboard& blackboards)
 {
   const vantu::Valid shown = _model->setBlackboard(blackboards);
   ui->labelError->setText(shown ? QString() : QString::fromStdString(shown.error()));

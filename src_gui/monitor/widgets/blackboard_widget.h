@@ -4,7 +4,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "monitor/widgets/blackboard_parser.h"
+#include <vantu2/monitor_protocol_payloads.h>
 
 class BlackboardModel;
 class FilterModel;
@@ -29,7 +29,8 @@ public:
   void expandRecursively(const QModelIndex& index);
 
 public slots:
-  void onBlackboardReady(const vantu::BlackboardParser::Json& blackboards);
+  // Connected to `ZMQCommunicationManager::blackboardReady`.
+  void onBlackboardReady(const vantu::Monitor::Blackboard& blackboards);
   void on_leFilter_textChanged(const QString& text);
   void on_btnExpandAll_clicked();
   // Leaves the blackboards open with their first-level keys shown.

@@ -12,7 +12,7 @@
 namespace
 {
 
-using Json = vantu::BlackboardParser::Json;
+using Json = vantu::Monitor::Blackboard;
 
 class BlackboardWidgetTest : public ::testing::Test
 {
