@@ -1,6 +1,6 @@
 #include "vantu2/base_xml_printer.h"
 
-#include <cstring>
+#include <algorithm>
 
 namespace vantu
 {
@@ -62,18 +62,17 @@ void BaseXmlPrinter::Write(const char* data, size_t size)
   const char* end = data + size;
   while (data < end)
   {
-    const char* feed = static_cast<const char*>(std::memchr(data, '\n', static_cast<size_t>(end - data)));
-    if (!feed)
+    const char* special = std::find_if(data, end, [](char c) { return c == '\n' || c == '\r'; });
+    if (special > data)
     {
-      tinyxml2::XMLPrinter::Write(data, static_cast<size_t>(end - data));
+      tinyxml2::XMLPrinter::Write(data, static_cast<size_t>(special - data));
+    }
+    if (special == end)
+    {
       return;
     }
-    if (feed > data)
-    {
-      tinyxml2::XMLPrinter::Write(data, static_cast<size_t>(feed - data));
-    }
-    tinyxml2::XMLPrinter::Write("&#10;", 5);
-    data = feed + 1;
+    tinyxml2::XMLPrinter::Write(*special == '\n' ? "&#10;" : "&#13;", 5);
+    data = special + 1;
   }
 }
 }  // namespace vantu

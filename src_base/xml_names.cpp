@@ -12,4 +12,10 @@ const char* NodeAttributeXmlName(NodeAttribute attribute, const NodeModel& model
   }
   return toStr(attribute);
 }
+
+const char* NamedModel(const tinyxml2::XMLElement& element)
+{
+  const char* id = element.Attribute("ID");
+  return id ? id : element.Name();
+}
 }  // namespace vantu

@@ -352,7 +352,7 @@ Expected<NodeInstance::Ptr> ParseNodeInstance(const tinyxml2::XMLElement* elemen
     return ParseNodeInstance(element, std::move(model));
   }
 
-  const std::string modelName = id ? std::string(id) : std::string(element->Name());
+  const std::string modelName = NamedModel(*element);
   if (library)
   {
     if (const auto found = library->find(modelName); found != library->end())

@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "xml_names.h"
+
 namespace vantu
 {
 namespace
@@ -37,10 +39,14 @@ Valid CheckElement(const tinyxml2::XMLElement& element, const NodeModelLibrary* 
     return ErrorAt(element, fmt::format("When using <{}>, the attribute [ID] is mandatory", name));
   }
 
+  // A node is checked against the model the reader gives it. The "ID" of a tree names no model,
+  // and a sub-tree element gets a model of its own: both go by their element names.
+  const bool byName = name == "BehaviorTree" || name == "SubTree" || name == "Subtree" || name == "SubTreePlus";
   BT::NodeType type = BT::NodeType::UNDEFINED;
   if (library)
   {
-    if (const auto found = library->find(std::string(name)); found != library->end() && found->second)
+    const std::string model = byName ? std::string(name) : std::string(NamedModel(element));
+    if (const auto found = library->find(model); found != library->end() && found->second)
     {
       type = found->second->type;
     }

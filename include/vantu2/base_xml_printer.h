@@ -4,8 +4,9 @@
 
 namespace vantu
 {
-// The XML library's layout, but line feeds inside values, texts and names are written as "&#10;"
-// so that they survive attribute-value normalisation when read back.
+// The XML library's layout, but line feeds and carriage returns inside values, texts and names are
+// written as "&#10;" and "&#13;": written raw, they are normalised when read back (a carriage
+// return comes back as a line feed).
 class BaseXmlPrinter : public tinyxml2::XMLPrinter
 {
 public:

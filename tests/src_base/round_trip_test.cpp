@@ -31,6 +31,24 @@ struct Loaded
   std::vector<vantu::TreeInstance> trees;
 };
 
+// The file's models join the library, and the document is verified against it.
+vantu::Valid LoadModelsAndVerify(const tinyxml2::XMLElement& root, vantu::NodeModelLibrary& library)
+{
+  if (const auto* models = root.FirstChildElement("TreeNodesModel"))
+  {
+    for (auto* element = models->FirstChildElement(); element; element = element->NextSiblingElement())
+    {
+      auto model = vantu::ParseNodeModel(*element);
+      EXPECT_TRUE(model) << model.error();
+      if (model)
+      {
+        library[(*model)->name] = *model;
+      }
+    }
+  }
+  return vantu::VerifyXML(&root, std::make_shared<vantu::NodeModelLibrary>(library));
+}
+
 Loaded Load(const std::string& text)
 {
   Loaded loaded;
@@ -41,19 +59,7 @@ Loaded Load(const std::string& text)
   {
     return loaded;
   }
-  if (const auto* models = root->FirstChildElement("TreeNodesModel"))
-  {
-    for (auto* element = models->FirstChildElement(); element; element = element->NextSiblingElement())
-    {
-      auto model = vantu::ParseNodeModel(*element);
-      EXPECT_TRUE(model) << model.error();
-      if (model)
-      {
-        (*loaded.library)[(*model)->name] = *model;
-      }
-    }
-  }
-  const auto verified = vantu::VerifyXML(root, loaded.library);
+  const auto verified = LoadModelsAndVerify(*root, *loaded.library);
   EXPECT_TRUE(verified) << verified.error();
   for (auto* element = root->FirstChildElement("BehaviorTree"); element;
        element = element->NextSiblingElement("BehaviorTree"))
@@ -157,6 +163,60 @@ TEST(RoundTrip, WrittenFilesKeepWhatMatters)
                              "<SubTreePlus ID=\"Dock\" name=\"plain plus\" station=\"\"/>"})
     {
       EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+    }
+  }
+}
+
+// Each of these once opened but came back changed after a save, or could not be reopened: what
+// the verifier lets through must read back as it was written.
+TEST(RoundTrip, WhatVerifiesReopensUnchangedAndTheRestIsRefused)
+{
+  struct Case
+  {
+    const char* what;
+    std::string tree;
+    std::string models;
+    std::string refusal;  // empty: the document verifies and must round-trip
+  };
+  const Case cases[] = {
+    {"carriage return in a port value", R"(<MoveTo goal="a&#13;b" speed="&#13;"/>)", "", ""},
+    {"carriage return and line feed in a node attribute", R"(<IsReady _description="one&#13;&#10;two&#13;"/>)", "",
+     ""},
+    {"carriage returns in a model's type, default and description", "<Speak/>",
+     R"(<Action ID="Speak"><input_port name="text" type="a&#13;b" default="c&#13;d">e&#13;f</input_port></Action>)",
+     ""},
+    {"compact element whose ID names another control", R"(<Sequence ID="Fallback"><IsReady/></Sequence>)", "", ""},
+    {"compact element whose ID names an action", R"(<Sequence ID="AlwaysSuccess"><IsReady/></Sequence>)", "",
+     "Error at line 1:\nAn Action node must not have any child"},
+    {"generic control whose ID names an action", R"(<Control ID="AlwaysSuccess"><IsReady/></Control>)", "",
+     "Error at line 1:\nAn Action node must not have any child"},
+    {"compact control whose ID names a decorator", R"(<Sequence ID="Inverter"><IsReady/><IsReady/></Sequence>)", "",
+     "Error at line 1:\nA Decorator node must have exactly 1 child"},
+  };
+  FormatScope scope(BT::BRNCR_4);
+  for (const Case& c : cases)
+  {
+    const std::string source = R"(<root BRNCR_format="4"><BehaviorTree ID="T">)" + c.tree +
+                               "</BehaviorTree><TreeNodesModel>" + c.models + "</TreeNodesModel></root>";
+    if (!c.refusal.empty())
+    {
+      vantu::test::Document doc(source);
+      auto library = vantu::test::Library();
+      const auto verified = LoadModelsAndVerify(*doc.doc.RootElement(), *library);
+      ASSERT_FALSE(verified) << c.what;
+      EXPECT_EQ(verified.error(), c.refusal) << c.what;
+      continue;
+    }
+    for (bool indent : {true, false})
+    {
+      const Loaded first = Load(source);
+      const std::string once = Write(first, {}, indent);
+      const Loaded second = Load(once);
+      const std::string twice = Write(second, {}, indent);
+      EXPECT_EQ(once, twice) << c.what;
+      ASSERT_EQ(first.trees.size(), 1u) << c.what;
+      ASSERT_EQ(second.trees.size(), 1u) << c.what << "\n" << once;
+      EXPECT_EQ(first.trees[0].hash, second.trees[0].hash) << c.what << "\n" << once;
     }
   }
 }

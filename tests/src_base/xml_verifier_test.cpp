@@ -55,6 +55,13 @@ TEST(VerifyXML, MessagesWithLineNumbers)
     {"<root><BehaviorTree ID=\"t\"><SubTreePlus ID=\"s\"><x/><remap/></SubTreePlus></BehaviorTree></root>",
      "Error at line 1:\n<SubTree> should not have any child"},
     {"<root><BehaviorTree ID=\"t\"><Subtree ID=\"s\"><x/></Subtree></BehaviorTree></root>", ""},
+    // A node's "ID" names its model, but a tree's names none and a sub-tree's gets its own.
+    {"<root><BehaviorTree ID=\"t\"><Sequence ID=\"MoveTo\"><x/></Sequence></BehaviorTree></root>",
+     "Error at line 1:\nAn Action node must not have any child"},
+    {"<root><BehaviorTree ID=\"t\"><Sequence ID=\"Unknown\"/></BehaviorTree></root>", ""},
+    {"<root><BehaviorTree ID=\"MoveTo\"><AlwaysSuccess/></BehaviorTree></root>", ""},
+    {"<root><BehaviorTree ID=\"t\"><SubTree ID=\"MoveTo\"><x/></SubTree></BehaviorTree></root>",
+     "Error at line 1:\n<SubTree> should not have any child"},
     {"<root><BehaviorTree ID=\"t\"><SubTreePlus/></BehaviorTree></root>", ""},
     {"<root>\n<BehaviorTree ID=\"a\"><Sequence/></BehaviorTree>\n<BehaviorTree ID=\"b\"><Inverter/></BehaviorTree>\n</root>",
      "Error at line 2:\nA Control node must have at least 1 child"},

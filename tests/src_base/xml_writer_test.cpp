@@ -326,11 +326,11 @@ TEST(Printers, CDataKeepsRealLineFeeds)
   EXPECT_EQ(vantu::PrintXML(doc.doc, true), "<a><![CDATA[x\ny]]></a>\n");
 }
 
-TEST(Printers, LineFeedsSurviveBothPrinters)
+TEST(Printers, LineBreaksSurviveBothPrinters)
 {
   const auto library = vantu::test::Library();
   NodeInstance node(library->at("MoveTo"));
-  node.port_values = {"line 1\nline 2", "\n", "{out}"};
+  node.port_values = {"line 1\r\nline 2", "\r", "{out}"};
   node.attributes[NodeAttribute::comment] = "multi\nline\n";
   for (bool indent : {false, true})
   {
@@ -339,7 +339,8 @@ TEST(Printers, LineFeedsSurviveBothPrinters)
     doc.InsertEndChild(element);
     vantu::SaveNodeToXML(node, element, {});
     const std::string text = vantu::PrintXML(doc, indent);
-    EXPECT_NE(text.find("goal=\"line 1&#10;line 2\""), std::string::npos) << text;
+    EXPECT_NE(text.find("goal=\"line 1&#13;&#10;line 2\""), std::string::npos) << text;
+    EXPECT_NE(text.find("speed=\"&#13;\""), std::string::npos) << text;
 
     vantu::test::Document back(text);
     ASSERT_TRUE(back.ok);
