@@ -124,6 +124,11 @@ void DataController::setFormat(BT::BTFormat newFormat)
   vantu::BTFormat = newFormat;
   removeModels(_instances.allModels());
   loadModelsOnlyFromFile(tr(":/resources/builtin_nodes_v%0.xml").arg(static_cast<int>(format())), true);
+  _builtin_catalogue.clear();
+  for (const auto& [name, model] : *modelLibrary())
+  {
+    _builtin_catalogue.emplace(name, std::make_shared<vantu::NodeModel>(*model));
+  }
 }
 
 BT::BTFormat DataController::storedFormat()

@@ -79,6 +79,9 @@ public:
 
   // Node models
   std::shared_ptr<vantu::NodeModelLibrary> modelLibrary() const;
+  // The built-in models as the catalogue of the current format defines them, apart from the
+  // library, where a forced load may have replaced some.
+  const vantu::NodeModelLibrary& builtinCatalogue() const { return _builtin_catalogue; }
   vantu::Expected<vantu::NodeModel::Ptr> findModel(const QString& name) const;
   BT::NodeType modelType(const QString& name) const;
   QList<QString> loadedModels() const;
@@ -156,6 +159,7 @@ private:
   std::optional<vantu::NodeModel> importMissingModel(const QString& element_text);
 
   ProjectData _instances;
+  vantu::NodeModelLibrary _builtin_catalogue;
   QWidget* _parent_widget;
   std::shared_ptr<vantu::ModelDialogs> _model_dialogs;
 };

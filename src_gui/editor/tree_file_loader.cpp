@@ -138,7 +138,8 @@ void TreeFileLoader::loadIncludeFiles(const std::set<QString>& includes, bool ne
 vantu::Expected<QByteArray> TreeFileLoader::saveTreeFileToXML(const QString& filePath) const
 {
   const TreeFileHeader header{_data.format(), _panel.getMainTree(filePath), _project.getFileIncludes(filePath)};
-  return TreeFileToXML(_data.trees(), filePath, header, TreeFileWriteSettings::fromSettings());
+  return TreeFileToXML(_data.trees(), filePath, header, TreeFileWriteSettings::fromSettings(),
+                       _data.builtinCatalogue());
 }
 
 bool TreeFileLoader::saveTreeFile(const QString& filePath, const QString& saveFilePath, bool exporting)

@@ -23,6 +23,25 @@ TreeFileWriteSettings TreeFileWriteSettings::fromSettings()
 
 namespace
 {
+// A model that a forced load put in place of a built-in one keeps the built-in mark, which the
+// model section leaves out; the file must carry it all the same, or it reopens with the
+// catalogue's model.
+vantu::NodeModel::Ptr writtenModel(const vantu::NodeModel::Ptr& model, const vantu::NodeModelLibrary& catalogue)
+{
+  if (!model->hasOption(vantu::NodeModel::Builtin))
+  {
+    return model;
+  }
+  const auto builtin = catalogue.find(model->name);
+  if (builtin == catalogue.end() || builtin->second->isSame(*model))
+  {
+    return model;
+  }
+  auto own = std::make_shared<vantu::NodeModel>(*model);
+  own->setOption(vantu::NodeModel::Builtin, false);
+  return own;
+}
+
 QString writtenIncludePath(const QString& include, const QString& filePath, bool localIncludes)
 {
   if (localIncludes && QDir::isAbsolutePath(include))
@@ -34,7 +53,8 @@ QString writtenIncludePath(const QString& include, const QString& filePath, bool
 }  // namespace
 
 vantu::Expected<QByteArray> TreeFileToXML(const ProjectData::TreeInstanceMap& trees, const QString& filePath,
-                                          const TreeFileHeader& header, const TreeFileWriteSettings& settings)
+                                          const TreeFileHeader& header, const TreeFileWriteSettings& settings,
+                                          const vantu::NodeModelLibrary& catalogue)
 {
   tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
   doc.InsertEndChild(doc.NewDeclaration());
@@ -69,7 +89,7 @@ vantu::Expected<QByteArray> TreeFileToXML(const ProjectData::TreeInstanceMap& tr
       {
         if (node && node->model)
         {
-          usedModels.try_emplace(node->model->name, node->model);
+          usedModels.try_emplace(node->model->name, writtenModel(node->model, catalogue));
         }
       }
     }

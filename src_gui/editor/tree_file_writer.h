@@ -6,6 +6,7 @@
 
 #include <vantu2/basic_types.h>
 #include <vantu2/expected.h>
+#include <vantu2/node_model.h>
 
 #include "project_data.h"
 
@@ -29,10 +30,11 @@ struct TreeFileHeader
 };
 
 // The whole document of the trees whose file path is exactly `filePath`, in tree-name order,
-// followed by every model their nodes use (each once). Fails only for a model the writer cannot
-// express, and then nothing is returned at all.
+// followed by every model their nodes use (each once) that `catalogue` does not define as it is.
+// Fails only for a model the writer cannot express, and then nothing is returned at all.
 vantu::Expected<QByteArray> TreeFileToXML(const ProjectData::TreeInstanceMap& trees, const QString& filePath,
-                                          const TreeFileHeader& header, const TreeFileWriteSettings& settings);
+                                          const TreeFileHeader& header, const TreeFileWriteSettings& settings,
+                                          const vantu::NodeModelLibrary& catalogue = {});
 
 // Replaces `path` with `data` in one step: a failed write leaves the earlier file as it was.
 vantu::Valid WriteFileAtomically(const QString& path, const QByteArray& data);

@@ -283,3 +283,33 @@ TEST_F(TreeFileLoaderTest, IncludesFollowTheSetting)
   EXPECT_TRUE(project.filePaths().contains(dir.filePath("nested/deep.xml")));
 }
 }  // namespace
+
+// Headless, a file's own model of a built-in name replaces the built-in one; a saved file must
+// bring it along, or it no longer opens once the catalogue's model is back.
+TEST_F(TreeFileLoaderTest, AFilesOwnVersionOfABuiltInModelIsSavedWithTheFile)
+{
+  const QString source = write("own.xml", treeFile("<BehaviorTree ID=\"T\"><AlwaysSuccess p=\"1\"/></BehaviorTree>"
+                                                   "<TreeNodesModel><Action ID=\"AlwaysSuccess\"><input_port "
+                                                   "name=\"p\"/></Action></TreeNodesModel>"));
+  ASSERT_TRUE(loader.openTreeFile(source));
+  const QString saved = dir.filePath("saved.xml");
+  ASSERT_TRUE(loader.saveTreeFile(source, saved, true));
+  const auto once = loader.saveTreeFileToXML(source);
+  ASSERT_TRUE(once);
+
+  // A later session, which starts from the catalogue again.
+  test_support::ScriptedController data;
+  data.init();
+  EditorProjectData laterProject{&data};
+  ProjectWidget laterPanel;
+  RecordingHooks laterHooks{data, laterProject};
+  TreeFileLoader later{data, laterProject, laterPanel, laterHooks, nullptr};
+  ASSERT_TRUE(later.openTreeFile(saved)) << once->toStdString();
+  const auto twice = later.saveTreeFileToXML(saved);
+  ASSERT_TRUE(twice);
+  EXPECT_EQ(*twice, *once);
+  const auto first = tree(source, "T");
+  const auto second = data.findTree(TreeID{saved, "T"}, true);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(vantu::GetHash(*first->root(), true), vantu::GetHash(*second->root(), true));
+}
