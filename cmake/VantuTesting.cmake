@@ -20,3 +20,25 @@ function(vantu_add_test name)
       TIMEOUT 300
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endfunction()
+
+# vantu_add_display_test(<name> TEST <ctest name> [GUI] [PROGRAM] SOURCES <files...> LIBS <targets...>)
+# One GoogleTest executable run whole under Xvfb, where windows become active and dialogs open.
+# PROGRAM names the program to start in VANTU2_PROGRAM.
+function(vantu_add_display_test name)
+  cmake_parse_arguments(ARG "GUI;PROGRAM" "TEST" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  if(ARG_GUI)
+    target_link_libraries(${name} PRIVATE vantu_test_main_gui)
+  else()
+    target_link_libraries(${name} PRIVATE vantu_test_main_core)
+  endif()
+  target_link_libraries(${name} PRIVATE GTest::gtest ${ARG_LIBS})
+  if(ARG_PROGRAM)
+    target_compile_definitions(${name} PRIVATE VANTU2_PROGRAM="$<TARGET_FILE:vantu2>")
+    add_dependencies(${name} vantu2)
+  endif()
+  add_test(NAME ${ARG_TEST} COMMAND xvfb-run -a -s "-screen 0 1920x1080x24" $<TARGET_FILE:${name}>)
+  set_tests_properties(${ARG_TEST} PROPERTIES
+    TIMEOUT 300
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+endfunction()

@@ -16,6 +16,7 @@
 
 #include "name_pattern.h"
 #include "utils/message_box.h"
+#include "utils/regular_file.h"
 #include "widgets/widget_model_dialogs.h"
 
 namespace
@@ -139,6 +140,7 @@ BT::BTFormat DataController::storedFormat()
 
 bool DataController::checkFormat(std::optional<BT::BTFormat> formatToCheck)
 {
+  bool switchRequested = false;
   while (true)
   {
     const BT::BTFormat current = format();
@@ -146,24 +148,16 @@ bool DataController::checkFormat(std::optional<BT::BTFormat> formatToCheck)
     {
       return true;
     }
-    if (headless())
-    {
-      if (!formatToCheck)
-      {
-        return current == BT::BRNCR_3;
-      }
-      if (!isKnownFormat(*formatToCheck))
-      {
-        qWarning().noquote() << "[headless] Refusing a document of the unknown format"
-                             << static_cast<int>(*formatToCheck);
-        return false;
-      }
-      emit formatChangeRequested(*formatToCheck);
-      return format() == *formatToCheck;
-    }
     if (!formatToCheck && current == BT::BRNCR_3)
     {
       return true;
+    }
+    // Nobody can be asked: a format that has a catalogue is requested once, unasked.
+    if (headless() && formatToCheck && isKnownFormat(*formatToCheck) && !switchRequested)
+    {
+      switchRequested = true;
+      emit formatChangeRequested(*formatToCheck);
+      continue;
     }
 
     const BT::BTFormat other = current == BT::BRNCR_4 ? BT::BRNCR_3 : BT::BRNCR_4;
@@ -186,6 +180,12 @@ bool DataController::checkFormat(std::optional<BT::BTFormat> formatToCheck)
     if (!formatToCheck || isKnownFormat(*formatToCheck))
     {
       question.switchText = tr("Switch to V%0").arg(static_cast<int>(other));
+    }
+    if (headless())
+    {
+      // The question takes its default, Cancel; the log says why nothing was loaded.
+      showWarning(question.title, question.text, QMessageBox::Cancel, QMessageBox::Cancel);
+      return false;
     }
 
     const FormatAnswer answer = askFormat(question);
@@ -228,6 +228,11 @@ tinyxml2::XMLElement* DataController::parseXMLData(const QByteArray& data, tinyx
 
 tinyxml2::XMLElement* DataController::openXMLFile(const QString& path, tinyxml2::XMLDocument& doc)
 {
+  if (const vantu::Valid regular = CheckRegularFile(path); !regular)
+  {
+    showWarning(tr("Error opening the file"), qText(regular.error()));
+    return nullptr;
+  }
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
   {
@@ -606,7 +611,7 @@ vantu::Expected<vantu::TreeInstance> DataController::parseTreeAskingForModels(co
     }
     if (headless())
     {
-      qWarning().noquote() << "[headless] No model for the node:" << qText(error);
+      showWarning(tr("Error parsing <BehaviorTree>"), qText(error));
       return tree;
     }
     const std::string missing = error.substr(error.find(':') + 1);

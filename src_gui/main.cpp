@@ -21,6 +21,7 @@
 #include "plugins_registry.h"
 #include "startup_options.h"
 #include "uieventrecorder.h"
+#include "utils/message_box.h"
 
 namespace
 {
@@ -67,13 +68,16 @@ std::unique_ptr<marionex::Server> startAutomationServer(MainWindow& window, quin
   return server;
 }
 
-void takeScreenshotLater(MainWindow& window, const QString& path, int delay)
+// Exit code of a run whose screenshot was saved but whose --file did not open.
+constexpr int kExitFileNotOpened = 2;
+
+void takeScreenshotLater(MainWindow& window, const QString& path, int delay, bool fileOpened)
 {
-  QTimer::singleShot(delay, [&window, path] {
+  QTimer::singleShot(delay, [&window, path, fileOpened] {
     if (window.grab().save(path))
     {
       qInfo() << "Screenshot saved:" << path;
-      QCoreApplication::exit(0);
+      QCoreApplication::exit(fileOpened ? 0 : kExitFileNotOpened);
     }
     else
     {
@@ -95,6 +99,10 @@ int main(int argc, char* argv[])
 
   StartupOptions options;
   options.process(app);
+  if (options.isSet(StartupOptions::Screenshot))
+  {
+    MakeUnattended();
+  }
 
   QScreen* screen = screenUnderPointer();
   if (!options.skipSplash())
@@ -130,6 +138,7 @@ int main(int argc, char* argv[])
     recorder->install(&app);
   }
 
+  bool fileOpened = true;
   if (options.isSet(StartupOptions::File))
   {
     const QString path = options.value(StartupOptions::File);
@@ -138,7 +147,11 @@ int main(int argc, char* argv[])
     {
       window.switchMode(mode);
     }
-    window.openFile(path);
+    fileOpened = window.openFile(path);
+    if (!fileOpened)
+    {
+      qWarning().noquote() << "Could not open" << path;
+    }
   }
 
   QApplication::setWindowIcon(QIcon(":/resources/vantu2.png"));
@@ -149,7 +162,7 @@ int main(int argc, char* argv[])
 
   if (options.isSet(StartupOptions::Screenshot))
   {
-    takeScreenshotLater(window, options.value(StartupOptions::Screenshot), options.screenshotDelay());
+    takeScreenshotLater(window, options.value(StartupOptions::Screenshot), options.screenshotDelay(), fileOpened);
   }
 
   const int exitCode = QApplication::exec();

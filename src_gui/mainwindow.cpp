@@ -172,14 +172,14 @@ void MainWindow::on_buttonReloadStyle_clicked()
   _view_controller->updateStyle(false);
 }
 
-void MainWindow::openFile(const QString& path)
+bool MainWindow::openFile(const QString& path)
 {
   // Logs belong to the log replay, which does not read them yet; the editor must not get them.
   if (StartupOptions::modeForFile(path) == "Log Replay")
   {
-    return;
+    return false;
   }
-  emit _view_controller->openFileRequested(path);
+  return _editor_mode->openFile(path);
 }
 
 MainWindow::FileLoadResult MainWindow::loadFile(const QString& path)

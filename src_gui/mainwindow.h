@@ -55,8 +55,8 @@ public:
     QString error;
   };
 
-  // Hands the file to the mode that opens it.
-  void openFile(const QString& path);
+  // Hands the file to the mode that opens it; false when it was not opened.
+  bool openFile(const QString& path);
   // Opens the file in the editor, which becomes the current mode without asking anyone.
   FileLoadResult loadFile(const QString& path);
 

@@ -17,11 +17,18 @@
 #include "editor/widgets/project_widget.h"
 #include "ui_editor_panel_widget.h"
 #include "utils/message_box.h"
+#include "utils/regular_file.h"
 #include "view_controller.h"
 
 bool EditorMode::loadProject(const QString& filepath, bool force)
 {
   const QString path = QFileInfo(filepath).absoluteFilePath();
+  if (const vantu::Valid regular = CheckRegularFile(path); !regular)
+  {
+    ShowWarning(_panel_widget, tr("Error parsing file"), QString::fromStdString(regular.error()), QMessageBox::Ok,
+                QMessageBox::Ok);
+    return false;
+  }
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
   {

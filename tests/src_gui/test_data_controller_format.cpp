@@ -278,11 +278,11 @@ TEST_F(ControllerTest, CheckFormatMatrix)
   const FormatCase cases[] = {
     {"headless, same format", false, B4, 4, {}, true, true, {}, {}, B4},
     {"headless, other format switched", false, B4, 3, {}, true, true, {3}, {}, B3},
-    {"headless, other format refused", false, B4, 3, {}, false, false, {3}, {}, B4},
-    {"headless, no attribute under 4", false, B4, std::nullopt, {}, true, false, {}, {}, B4},
+    {"headless, other format refused", false, B4, 3, {}, false, false, {3}, {wrong}, B4},
+    {"headless, no attribute under 4", false, B4, std::nullopt, {}, true, false, {}, {missing}, B4},
     {"headless, no attribute under 3", false, B3, std::nullopt, {}, true, true, {}, {}, B3},
-    {"headless, not a number", false, B4, 0, {}, true, false, {}, {}, B4},
-    {"headless, unknown format", false, B3, 7, {}, true, false, {}, {}, B3},
+    {"headless, not a number", false, B4, 0, {}, true, false, {}, {wrong}, B4},
+    {"headless, unknown format", false, B3, 7, {}, true, false, {}, {wrong}, B3},
     {"desktop, same format", true, B4, 4, {}, true, true, {}, {}, B4},
     {"desktop, no attribute under 3", true, B3, std::nullopt, {}, true, true, {}, {}, B3},
     {"desktop, no attribute, continue", true, B4, std::nullopt, {FormatAnswer::Continue}, true, true, {}, {missing}, B4},
@@ -302,6 +302,7 @@ TEST_F(ControllerTest, CheckFormatMatrix)
     controller.desktop = c.desktop;
     controller.formatAnswers = c.answers;
     controller.questions.clear();
+    controller.warnings.clear();
     std::vector<int> requests;
     const auto connection = QObject::connect(&controller, &DataController::formatChangeRequested, [&](BT::BTFormat f) {
       requests.push_back(f);
@@ -318,7 +319,8 @@ TEST_F(ControllerTest, CheckFormatMatrix)
     }
     EXPECT_EQ(controller.checkFormat(document), c.loads);
     EXPECT_EQ(requests, c.requests);
-    QStringList titles;
+    // Headless, a refusal is told instead of asked.
+    QStringList titles = controller.warningTitles();
     for (const auto& question : controller.questions)
     {
       titles.append(question.title);
@@ -368,9 +370,10 @@ TEST_F(ControllerTest, ParseXMLDataRefusesBadDocuments)
     {"<root><BehaviorTree>", "Error parsing file", "Not a valid XML file:\n"},
     {"<Root BRNCR_format=\"4\"/>", "Missing tag <root>",
      "The file does not contain the header <root>.\nIs this a Behavior Tree file?"},
-    {"<root BRNCR_format=\"four\"/>", nullptr, nullptr},  // reads as format 0: refused
-    {"<root BRNCR_format=\"99999999999\"/>", nullptr, nullptr},
-    {"<root/>", nullptr, nullptr},  // no attribute under format 4, headless
+    // Headless, the format question is told instead of asked.
+    {"<root BRNCR_format=\"four\"/>", "Wrong format in <root>", "Vantu supports Brancor V4 and V3\n"},  // format 0
+    {"<root BRNCR_format=\"99999999999\"/>", "Wrong format in <root>", "Vantu supports Brancor V4 and V3\n"},
+    {"<root/>", "Missing format in tag <root>", "Vantu supports Brancor V4 and V3\n"},
   };
   for (const auto& c : cases)
   {
@@ -378,16 +381,12 @@ TEST_F(ControllerTest, ParseXMLDataRefusesBadDocuments)
     controller.warnings.clear();
     tinyxml2::XMLDocument doc;
     EXPECT_EQ(controller.parseXMLData(QByteArray(c.xml), doc), nullptr);
-    if (c.title == nullptr)
-    {
-      EXPECT_TRUE(controller.warnings.empty());
-      continue;
-    }
     ASSERT_EQ(controller.warnings.size(), 1u);
     EXPECT_EQ(controller.warnings[0].title, c.title);
     EXPECT_TRUE(controller.warnings[0].text.startsWith(c.textStart)) << controller.warnings[0].text.toStdString();
   }
   tinyxml2::XMLDocument doc;
+  controller.warnings.clear();
   controller.parseXMLData(QByteArray("<Root/>"), doc);
   EXPECT_EQ(controller.warnings[0].buttons, QMessageBox::Yes | QMessageBox::No);
   EXPECT_EQ(controller.warnings[0].defaultButton, QMessageBox::No);

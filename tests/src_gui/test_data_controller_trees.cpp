@@ -7,7 +7,6 @@
 
 using test_support::ControllerTest;
 using test_support::FakeModelDialogs;
-using test_support::LogCapture;
 using test_support::makeModel;
 using test_support::makeTree;
 
@@ -161,12 +160,12 @@ TEST_F(ControllerTest, MissingModelsWithoutAUserRefuseTheDocument)
   controller.setModelDialogs(dialogs);
   const std::string xml = document("<BehaviorTree ID=\"T\"><Unknown/></BehaviorTree>");
 
-  LogCapture log;
   DataController::TreeMap trees;
-  EXPECT_FALSE(readTrees(xml, trees));  // headless: no wizard
+  EXPECT_FALSE(readTrees(xml, trees));  // headless: no wizard, but the reason is told
   EXPECT_TRUE(dialogs->importTexts.isEmpty());
-  EXPECT_TRUE(controller.warnings.empty());
-  EXPECT_TRUE(log.contains("[headless]"));
+  ASSERT_EQ(controller.warningTitles(), QStringList{"Error parsing <BehaviorTree>"});
+  EXPECT_TRUE(controller.warnings[0].text.startsWith("Not found in NodeModelLibrary: <Unknown/>"))
+      << controller.warnings[0].text.toStdString();
 
   controller.desktop = true;
   controller.setModelDialogs(nullptr);  // a desktop without dialogs counts as cancelled

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+
+#include <sys/stat.h>
 
 #include "running_program.h"
 
@@ -132,6 +135,61 @@ TEST_F(ProgramTest, FileOptionShowsTheMainTreeOnTheCanvas)
   EXPECT_GT(dark, samples / 2) << dark;
   EXPECT_GT(light, 1000) << light;
   EXPECT_TRUE(logFile().contains("Screenshot saved")) << logFile().toStdString();
+}
+
+// Nobody answers a message box here: every refusal on the way to a file says why on its
+// "[headless]" line, and the screenshot run ends with status 2 when the file did not open.
+TEST_F(ProgramTest, EveryRefusedFileSaysWhyAndTheScreenshotStatusTellsIt)
+{
+  const QByteArray included = "<root BRNCR_format=\"4\"><include path=\"inc.xml\"/>"
+                              "<BehaviorTree ID=\"T\"><AlwaysSuccess/></BehaviorTree></root>";
+  const struct
+  {
+    const char* what;
+    const char* name;
+    std::optional<QByteArray> content;  // none: a FIFO, which nothing ever writes to
+    QString line;
+    int exitCode;
+  } cases[] = {
+    {"not XML", "a.xml", "<root", R"([headless] "Error parsing file" : "Not a valid XML file:\n)", 2},
+    {"no <root>", "a.xml", "<tree/>", R"([headless] "Missing tag <root>" : "The file does not contain)", 2},
+    {"no format", "a.xml", "<root><BehaviorTree ID=\"T\"><AlwaysSuccess/></BehaviorTree></root>",
+     R"([headless] "Missing format in tag <root>" : "Vantu supports Brancor V4 and V3)", 2},
+    {"unknown format", "a.xml", "<root BRNCR_format=\"7\"/>",
+     R"([headless] "Wrong format in <root>" : "Vantu supports Brancor V4 and V3)", 2},
+    {"unknown model", "a.xml", "<root BRNCR_format=\"4\"><BehaviorTree ID=\"T\"><Nope/></BehaviorTree></root>",
+     R"([headless] "Error parsing <BehaviorTree>" : "Not found in NodeModelLibrary: <Nope/>)", 2},
+    {"failed include", "a.xml", included, R"([headless] "Error parsing file" : "Not a valid XML file:\n)", 0},
+    {"tree file that is a FIFO", "a.xml", std::nullopt,
+     R"([headless] "Error opening the file" : "%1 is not a regular file and cannot be opened.")", 2},
+    {"project file that is a FIFO", "a.btproj", std::nullopt,
+     R"([headless] "Error parsing file" : "%1 is not a regular file and cannot be opened.")", 2},
+  };
+  for (const auto& c : cases)
+  {
+    QTemporaryDir files;
+    const QString path = files.filePath(c.name);
+    if (c.content)
+    {
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(*c.content);
+      QFile include(files.filePath("inc.xml"));
+      ASSERT_TRUE(include.open(QIODevice::WriteOnly));
+      include.write("<root");
+    }
+    else
+    {
+      ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    }
+    const QString image = files.filePath("shot.png");
+    const Run result = run({"--nosplash", "--file", path, "--screenshot", image, "--delay", "0"});
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.what << "\n" << result.err.toStdString();
+    EXPECT_TRUE(QFile::exists(image)) << c.what;
+    const QString line = c.line.contains("%1") ? c.line.arg(path) : c.line;
+    EXPECT_TRUE(result.err.contains(line)) << c.what << ": no " << line.toStdString() << " in\n"
+                                           << result.err.toStdString();
+  }
 }
 
 TEST_F(ProgramTest, UnwritableScreenshotPathEndsWithStatusOne)
