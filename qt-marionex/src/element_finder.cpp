@@ -1,5 +1,7 @@
 #include <marionex/element_finder.h>
 
+#include "top_level_widgets.h"
+
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
@@ -31,10 +33,25 @@ QString classNameOf(const QWidget* widget)
   return QString::fromLatin1(widget->metaObject()->className());
 }
 
+// The children of `parent` and, after them, the widgets embedded in the scene it shows: those
+// belong to the view, not to windows of their own.
+QObjectList heldObjects(const QObject* parent)
+{
+  QObjectList objects = parent->children();
+  if (const auto* widget = qobject_cast<const QWidget*>(parent))
+  {
+    for (QWidget* embedded : embeddedWidgets(widget))
+    {
+      objects.append(embedded);
+    }
+  }
+  return objects;
+}
+
 QList<QWidget*> directChildWidgets(const QWidget* parent)
 {
   QList<QWidget*> widgets;
-  for (QObject* child : parent->children())
+  for (QObject* child : heldObjects(parent))
   {
     if (auto* widget = qobject_cast<QWidget*>(child))
     {
@@ -44,16 +61,27 @@ QList<QWidget*> directChildWidgets(const QWidget* parent)
   return widgets;
 }
 
-// Every widget below parent, each child followed at once by its own descendants.
+// Every widget below parent, each child followed at once by its own descendants; the widgets
+// embedded in a view's scene, each with its descendants, come after all that.
 QList<QWidget*> descendantWidgets(const QWidget* parent)
 {
-  return parent->findChildren<QWidget*>();
+  QList<QWidget*> widgets = parent->findChildren<QWidget*>();
+  for (qsizetype i = -1; i < widgets.size(); ++i)
+  {
+    for (QWidget* embedded : embeddedWidgets(i < 0 ? parent : widgets[i]))
+    {
+      widgets.append(embedded);
+      widgets.append(embedded->findChildren<QWidget*>());
+    }
+  }
+  return widgets;
 }
 
 // The order QObject::findChild tries: all direct children first, then each child's subtree in turn.
 QWidget* firstInChildSearchOrder(const QObject* parent, const WidgetTest& test, bool recursive)
 {
-  for (QObject* child : parent->children())
+  const QObjectList held = heldObjects(parent);
+  for (QObject* child : held)
   {
     auto* widget = qobject_cast<QWidget*>(child);
     if (widget && test(widget))
@@ -63,7 +91,7 @@ QWidget* firstInChildSearchOrder(const QObject* parent, const WidgetTest& test, 
   }
   if (recursive)
   {
-    for (QObject* child : parent->children())
+    for (QObject* child : held)
     {
       if (QWidget* found = firstInChildSearchOrder(child, test, true))
       {
@@ -205,13 +233,13 @@ QList<ElementFinder::FindResult> ElementFinder::findAll(const QString& selector,
 QString ElementFinder::pathFor(QWidget* widget) const
 {
   QStringList segments;
-  for (QWidget* current = widget; current; current = current->parentWidget())
+  for (QWidget* current = widget; current; current = holderOf(current))
   {
     QString segment = current->objectName();
     if (segment.isEmpty())
     {
       segment = classNameOf(current);
-      if (const QWidget* parent = current->parentWidget())
+      if (const QWidget* parent = holderOf(current))
       {
         int count = 0;
         int position = 0;
@@ -505,7 +533,7 @@ QWidget* ElementFinder::findChild(QWidget* parent, const QString& segment, bool 
 
 QList<QWidget*> ElementFinder::topLevelWidgets() const
 {
-  return QApplication::topLevelWidgets();
+  return topLevelWindows();
 }
 
 }  // namespace marionex

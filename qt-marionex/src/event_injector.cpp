@@ -1,6 +1,7 @@
 #include <marionex/event_injector.h>
 
 #include "qtest_key_map.h"
+#include "top_level_widgets.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -318,7 +319,7 @@ EventInjector::Result EventInjector::setFocus(QWidget* target)
   QCoreApplication::processEvents();
   if (guarded && !guarded->hasFocus())
   {
-    guarded->window()->activateWindow();
+    windowOf(guarded)->activateWindow();
     QCoreApplication::processEvents();
     if (guarded)
     {

@@ -202,7 +202,7 @@ QJsonObject UIIntrospector::describe(QWidget* widget) const
       {QLatin1String("globalPosition"), pointToJson(widget->mapToGlobal(QPoint(0, 0)))},
   };
   mergeInto(description, getWidgetSpecificProps(widget));
-  if (widget->isWindow())
+  if (isTopLevelWindow(widget))
   {
     description.insert(QLatin1String("windowTitle"), widget->windowTitle());
   }
@@ -292,7 +292,7 @@ QString UIIntrospector::inferWidgetRole(QWidget* widget) const
   if (qobject_cast<QToolBar*>(widget)) return QStringLiteral("toolbar");
   if (qobject_cast<QStatusBar*>(widget)) return QStringLiteral("statusbar");
   if (qobject_cast<QGroupBox*>(widget)) return QStringLiteral("group");
-  if (widget->isWindow()) return QStringLiteral("window");
+  if (isTopLevelWindow(widget)) return QStringLiteral("window");
   if (!childWidgets(widget).isEmpty()) return QStringLiteral("container");
   return QStringLiteral("widget");
 }

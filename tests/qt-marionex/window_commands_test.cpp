@@ -4,9 +4,13 @@
 #include <marionex/error_codes.h>
 
 #include <QApplication>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QJsonArray>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -210,4 +214,46 @@ TEST(AssertCommand, ComparesByTheActualValuesType)
   const QJsonObject missing = run(executor, "assert", {{"property", "count"}});
   EXPECT_EQ(errorCode(missing), errors::ElementNotFound);
   EXPECT_EQ(errorMessage(missing), "Missing 'target' parameter");
+}
+
+// A widget shown in a graphics scene has no parent widget: it is still part of the view's window,
+// never a window of its own.
+TEST(WindowCommands, AWidgetInAGraphicsSceneBelongsToItsViewsWindow)
+{
+  QWidget window;
+  window.setObjectName("canvasWindow");
+  window.setWindowTitle("Canvas");
+  window.resize(320, 240);
+  auto* layout = new QVBoxLayout(&window);
+  QGraphicsScene scene;
+  auto* view = new QGraphicsView(&scene, &window);
+  view->setObjectName("view");
+  layout->addWidget(view);
+  auto* node = new QWidget;
+  node->setObjectName("node");
+  node->resize(100, 40);
+  auto* port = new QLineEdit(node);
+  port->setObjectName("port");
+  scene.addWidget(node);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  CommandExecutor executor;
+
+  const QJsonArray windows = run(executor, "list_windows").value("windows").toArray();
+  ASSERT_EQ(windows.size(), 1);
+  EXPECT_EQ(windows.at(0).toObject().value("objectName"), "canvasWindow");
+  const QJsonObject shot = run(executor, "screenshot");
+  EXPECT_EQ(QSize(shot.value("width").toInt(), shot.value("height").toInt()), window.size());
+
+  ElementFinder& finder = executor.finder();
+  EXPECT_EQ(finder.find("@name:port").widget, port);
+  EXPECT_EQ(finder.find("@class:QLineEdit").widget, port);
+  EXPECT_EQ(finder.pathFor(port), "canvasWindow/view/node/port");
+  EXPECT_EQ(finder.find("canvasWindow/view/node/port").widget, port);
+  EXPECT_EQ(finder.find("canvasWindow/port").widget, port);
+
+  const QJsonObject closed = run(executor, "close_window", {{"target", "@name:port"}});
+  EXPECT_EQ(closed.value("window_title"), "Canvas");
+  QTest::qWait(10);
+  EXPECT_FALSE(window.isVisible());
 }

@@ -64,6 +64,12 @@ TEST(AutomationScenario, EditsATreeFileThroughTheAutomationPort)
   const QJsonObject opened = client.result("open_file", {{"path", file}});
   EXPECT_EQ(opened.value("tree_names").toArray(), (QJsonArray{"Main", "Spare"}));
   EXPECT_EQ(client.result("show_tree", {{"name", "Main"}, {"file", file}}).value("tree_name").toString(), "Main");
+  // The widgets inside the canvas's nodes are no windows.
+  const QJsonArray windows = client.result("list_windows").value("windows").toArray();
+  ASSERT_EQ(windows.size(), 1) << QJsonDocument(windows).toJson().toStdString();
+  EXPECT_EQ(windows.at(0)["objectName"].toString(), "mainWindow");
+  const QJsonObject untargeted = client.result("screenshot");
+  EXPECT_EQ(QSize(untargeted.value("width").toInt(), untargeted.value("height").toInt()), QSize(1600, 800));
 
   const QJsonObject before = client.result("get_graph_structure");
   const qint64 sequence = idOfModel(before, "Sequence");

@@ -39,7 +39,7 @@ QJsonObject getTree(CommandExecutor& executor, const QJsonObject& params)
   if (params.value(QLatin1String("all_windows")).toBool(false))
   {
     QJsonArray windows;
-    for (QWidget* window : QApplication::topLevelWidgets())
+    for (QWidget* window : topLevelWindows())
     {
       if (!window->isVisible() && !options.includeInvisible)
       {

@@ -1,6 +1,7 @@
 #include "commands/window_commands.h"
 
 #include "json_geometry.h"
+#include "top_level_widgets.h"
 
 #include <marionex/command_executor.h>
 #include <marionex/error_codes.h>
@@ -41,7 +42,7 @@ void later(T* widget, std::function<void(T*)> action)
 QJsonObject listWindows()
 {
   QJsonArray windows;
-  for (QWidget* window : QApplication::topLevelWidgets())
+  for (QWidget* window : topLevelWindows())
   {
     if (!window->isVisible())
     {
@@ -86,7 +87,7 @@ QJsonObject closeWindow(CommandExecutor& executor, const QJsonObject& params)
     {
       return commandError(errors::ElementNotFound, error);
     }
-    window = target->window();
+    window = windowOf(target);
   }
   else if (window == nullptr)
   {
