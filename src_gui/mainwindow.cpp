@@ -15,6 +15,7 @@
 #include "app_version.h"
 #include "data_controller.h"
 #include "editor/editor_mode.h"
+#include "editor/project_file.h"
 #include "monitor/monitor_mode.h"
 #include "online/online_exchanges.h"
 #include "replay/log_replay_mode.h"
@@ -193,11 +194,13 @@ MainWindow::FileLoadResult MainWindow::loadFile(const QString& path)
   {
     return {false, {}, tr("Failed to load file")};
   }
+  // A project replaces what the editor held, so every tree now is one of its files'.
+  const bool project = IsProjectFile(path);
   const QString filePath = QFileInfo(path).absoluteFilePath();
   QStringList trees;
   for (const auto& [id, tree] : _data_controller->trees())
   {
-    if (id.filePath == filePath)
+    if (project || id.filePath == filePath)
     {
       trees.append(id.treeName);
     }

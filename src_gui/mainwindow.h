@@ -49,7 +49,8 @@ public:
   struct FileLoadResult
   {
     bool success = false;
-    // The project's trees of that file, in tree-name order.
+    // The project's trees of that file, in tree-name order; for a project, the trees of all
+    // its files, in file then tree-name order.
     QStringList loadedTrees;
     // Empty on success, else "Failed to load file" or "Not in Editor mode".
     QString error;

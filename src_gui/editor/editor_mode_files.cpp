@@ -1,8 +1,8 @@
-#include <QFileInfo>
 #include <QPushButton>
 
 #include "data_controller.h"
 #include "editor/editor_mode.h"
+#include "editor/project_file.h"
 #include "editor/tree_file_writer.h"
 #include "editor/widgets/project_widget.h"
 #include "ui_editor_panel_widget.h"
@@ -11,8 +11,7 @@
 
 bool EditorMode::openFile(const QString& filename)
 {
-  const bool opened =
-    QFileInfo(filename).suffix() == "btproj" ? loadProject(filename, false) : _file_loader->openTreeFile(filename);
+  const bool opened = IsProjectFile(filename) ? loadProject(filename, false) : _file_loader->openTreeFile(filename);
   if (!opened)
   {
     return false;

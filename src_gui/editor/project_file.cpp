@@ -13,6 +13,11 @@ namespace
 const QString kProjectSuffix = QStringLiteral(".btproj");
 }  // namespace
 
+bool IsProjectFile(const QString& path)
+{
+  return QFileInfo(path).suffix() == QLatin1String("btproj");
+}
+
 QString WithProjectSuffix(const QString& path)
 {
   return path.endsWith(kProjectSuffix) ? path : path + kProjectSuffix;

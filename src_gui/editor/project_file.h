@@ -10,6 +10,9 @@
 #include <vantu2/expected.h>
 #include <vantu2/node_model.h>
 
+// Whether a file is opened as a project: its suffix is exactly "btproj"; any other is a tree file.
+bool IsProjectFile(const QString& path);
+
 // A project file always ends in ".btproj": any other ending, "x.BTPROJ" too, gets it appended.
 QString WithProjectSuffix(const QString& path);
 

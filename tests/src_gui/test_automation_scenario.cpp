@@ -180,7 +180,9 @@ TEST(AutomationScenario, SavesATwoFileProjectAndReadsItBack)
   AutomationClient client;
   ASSERT_TRUE(client.open(port));
 
-  client.result("open_file", {{"path", project}});
+  const QJsonObject opened = client.result("open_file", {{"path", project}});
+  EXPECT_EQ(opened.value("trees_loaded").toInt(), 2);
+  EXPECT_EQ(opened.value("tree_names").toArray(), (QJsonArray{"Helper", "Main"}));
   client.result("show_tree", {{"name", "Main"}, {"file", main}});
   const qint64 sequence = idOfModel(client.result("get_graph_structure"), "Sequence");
   ASSERT_NE(sequence, -1);

@@ -62,6 +62,19 @@ TEST_F(MainWindowFilesTest, LoadFileSwitchesToTheEditorAndListsOnlyThatFilesTree
   EXPECT_EQ(window.findChild<QStackedWidget*>("mainStack")->currentIndex(), 1);
 }
 
+TEST_F(MainWindowFilesTest, LoadFileOfAProjectListsTheTreesOfAllItsFiles)
+{
+  MainWindow window;
+  ASSERT_TRUE(window.loadFile(write("before.xml", kMission)).success);
+  write("z.xml", "<root BRNCR_format=\"4\"><BehaviorTree ID=\"c\"><AlwaysSuccess/></BehaviorTree></root>");
+  write("mission.xml", kMission);
+  const QString project = write("p.btproj", "<root BRNCR_format=\"4\" project_name=\"P\"><include path=\"z.xml\"/>"
+                                            "<include path=\"mission.xml\"/></root>");
+  const auto result = window.loadFile(project);
+  EXPECT_TRUE(result.success);
+  EXPECT_EQ(result.loadedTrees, (QStringList{"a", "b", "c"})) << "by file, then by tree name";
+}
+
 TEST_F(MainWindowFilesTest, LoadFileFailures)
 {
   MainWindow window;
