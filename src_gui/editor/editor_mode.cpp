@@ -20,6 +20,7 @@
 #include "editor/widgets/project_widget.h"
 #include "ui_editor_panel_widget.h"
 #include "ui_editor_welcome.h"
+#include "utils/message_box.h"
 #include "view_controller.h"
 
 namespace
@@ -215,7 +216,10 @@ void EditorMode::initActions()
     const QString filePath = _view_controller->currentTreeId().filePath;
     if (!filePath.isEmpty())
     {
-      onFileSaveRequested(filePath, false);
+      // A new file has no place of its own yet: the user is asked where it goes. Headless, nobody
+      // is, and the plain save says that it cannot be written.
+      const bool newFile = filePath.startsWith(':');
+      onFileSaveRequested(filePath, newFile && !IsHeadlessMode());
     }
   });
 
