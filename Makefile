@@ -17,8 +17,9 @@ run: deps
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 	$(RELEASE_DIR)/bin/vantu2
 
+# The benchmarks are built here too, so that they keep compiling; `make bench` runs them.
 test: deps
-	cmake -S . -B $(ASAN_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DVANTU_SANITIZE=ON -DVANTU_BUILD_TESTS=ON
+	cmake -S . -B $(ASAN_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DVANTU_SANITIZE=ON -DVANTU_BUILD_TESTS=ON -DVANTU_BUILD_BENCH=ON
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	ctest --test-dir $(ASAN_DIR) --output-on-failure --no-tests=error -j $(JOBS)
 

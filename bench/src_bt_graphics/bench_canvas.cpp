@@ -6,6 +6,7 @@
 #include "bt_graphics/bt_node_item.h"
 #include "bt_graphics/bt_node_style.h"
 #include "bt_graphics/bt_scene_batch_guard.h"
+#include "gui_bench_main.h"
 
 #include <QApplication>
 #include <QFormLayout>
@@ -153,8 +154,13 @@ struct ShownCanvas
 
 ShownCanvas& shownCanvas(Placeholder kind)
 {
-  // One shown canvas at a time keeps the memory of the run small.
+  // One shown canvas at a time keeps the memory of the run small. It goes before the application
+  // does: a widget destroyed after it crashes the exit.
   static std::unique_ptr<ShownCanvas> canvas;
+  if (!canvas)
+  {
+    ReleaseAfterBenchmarks([] { canvas.reset(); });
+  }
   if (!canvas || canvas->kind != kind)
   {
     canvas.reset();
