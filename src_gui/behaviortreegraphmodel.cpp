@@ -410,8 +410,15 @@ void BehaviorTreeInstanceGraphModel::connectNodeSignals(NodeId nodeId, const Nod
   connect(item, &BtNodeItem::moved, this, [this](NodeId id, QPointF newPos) {
     if (NodeInfo* node = getNodeInfo(id))
     {
+      // A release away from the press that did not move the item is no move to record.
+      const bool moved = node->geometry_data.pos != newPos;
       node->geometry_data.pos = newPos;
       emit nodePositionUpdated(id);
+      // Only now that the position is stored may the scene's owners record the move.
+      if (moved && _scene != nullptr)
+      {
+        emit _scene->nodeMoved(id);
+      }
     }
   });
   connect(item, &BtNodeItem::contextMenuRequested, this, [this](NodeId id, QPointF scenePos) {

@@ -12,6 +12,8 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QUndoStack>
 
 #include <algorithm>
 
@@ -372,4 +374,30 @@ TEST_F(GraphicsWidgetTest, ATreeShownBeforeTheWindowIsFittedAgainWhenShown)
   const QTransform shown = canvas->view()->transform();
   canvas->zoomHome();
   EXPECT_EQ(canvas->view()->transform(), shown);
+}
+
+TEST_F(GraphicsWidgetTest, DraggingANodeIsOneMoveStepThatUndoPutsBack)
+{
+  _window.show();
+  GraphicsWidget* canvas = show(mainTree());
+  QCoreApplication::processEvents();
+  const auto position = [&] { return canvas->graphModel()->getNodeInfo(idOf(canvas, "leaf"))->item->pos(); };
+  const QPointF start = position();
+  const auto* leaf = canvas->graphModel()->getNodeInfo(idOf(canvas, "leaf"));
+  // The caption, where neither a port nor the node's widget takes the press.
+  const QPoint from = canvas->view()->mapFromScene(leaf->item->mapToScene(leaf->item->geometry().captionRect().center()));
+  QWidget* viewport = canvas->view()->viewport();
+  QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, from);
+  for (const QPoint step : {QPoint(10, 5), QPoint(30, 15), QPoint(60, 30)})
+  {
+    QTest::mouseMove(viewport, from + step);
+  }
+  QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, from + QPoint(60, 30));
+
+  const QUndoStack* stack = canvas->graphModel()->undoStack();
+  ASSERT_EQ(stack->count(), 1);
+  EXPECT_EQ(stack->text(0), "Move node");
+  EXPECT_GT(position().x(), start.x());
+  canvas->graphModel()->undoStack()->undo();
+  EXPECT_EQ(position(), start);
 }
