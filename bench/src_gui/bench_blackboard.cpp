@@ -1,5 +1,6 @@
 // The blackboard panel at every poll: 2,000 keys and an array of 5,000 elements. A reply
-// identical to the last must cost no view work; a filter keystroke re-filters every row.
+// identical to the last must cost no view work, one that changes a value rewrites one cell,
+// and a filter keystroke re-filters every row.
 #include <QApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -52,6 +53,24 @@ void BM_UnchangedReply(benchmark::State& state)
   state.counters["notices"] = double(changed.count() + inserted.count() + removed.count() + layout.count());
 }
 BENCHMARK(BM_UnchangedReply)->Unit(benchmark::kMillisecond);
+
+void BM_OneValueChanged(benchmark::State& state)
+{
+  BlackboardWidget panel;
+  panel.resize(300, 800);
+  panel.show();
+  nlohmann::json replies[] = {reply(), reply()};
+  replies[1]["MainTree"]["key1"] = -1;
+  panel.onBlackboardReady(replies[0]);
+  QCoreApplication::processEvents();
+  int turn = 0;
+  for (auto _ : state)
+  {
+    panel.onBlackboardReady(replies[++turn % 2]);
+    QCoreApplication::processEvents();
+  }
+}
+BENCHMARK(BM_OneValueChanged)->Unit(benchmark::kMillisecond);
 
 void BM_FilterKeystroke(benchmark::State& state)
 {

@@ -1,57 +1,21 @@
 #include "monitor/widgets/blackboard_model.h"
 
 #include <QFont>
-#include <QHash>
 
 #include <algorithm>
+#include <functional>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace
 {
-// Set on value cells while they show a type name in italics; cheaper to read than the font.
-constexpr int kShowsTypeRole = Qt::UserRole + 1;
-
 enum class Slant
 {
   Keep,
   Upright,
   Italic,
 };
-
-// Stores only what differs, so an unchanged reply sends no change notice. The tool tip of a
-// value cell always equals its text.
-void showValue(QStandardItem* item, const QString& text, Slant slant)
-{
-  if (item->text() != text)
-  {
-    item->setText(text);
-    item->setToolTip(text);
-  }
-  if (slant == Slant::Keep)
-  {
-    return;
-  }
-  const bool italic = slant == Slant::Italic;
-  if (item->data(kShowsTypeRole).toBool() != italic)
-  {
-    QFont font = item->font();
-    font.setItalic(italic);
-    item->setFont(font);
-    item->setData(italic, kShowsTypeRole);
-  }
-}
-
-// The first row of each key text under `parent`.
-QHash<QString, int> rowsByKey(const QStandardItem* parent)
-{
-  QHash<QString, int> rows;
-  rows.reserve(parent->rowCount());
-  for (int row = parent->rowCount() - 1; row >= 0; --row)
-  {
-    rows.insert(parent->child(row, 0)->text(), row);
-  }
-  return rows;
-}
 }  // namespace
 
 BlackboardModel::BlackboardModel(QObject* parent) : QStandardItemModel(parent)
@@ -60,6 +24,7 @@ BlackboardModel::BlackboardModel(QObject* parent) : QStandardItemModel(parent)
   setHorizontalHeaderLabels({"Key", "value"});
   _root_item = createItem();
   appendRow(_root_item);
+  _shown.key = _root_item;
 }
 
 BlackboardModel::~BlackboardModel() = default;
@@ -71,7 +36,7 @@ vantu::Valid BlackboardModel::setBlackboard(const vantu::Monitor::Blackboard& bl
   {
     return std::unexpected(entries.error());
   }
-  updateFromEntry(_root_item, *entries);
+  updateFromEntry(_shown, *entries);
   return {};
 }
 
@@ -95,66 +60,73 @@ QStandardItem* BlackboardModel::createBlackboardItem(const QString& text, bool i
   return item;
 }
 
-void BlackboardModel::updateFromEntry(QStandardItem* parent, const vantu::BlackboardEntry& entry)
+void BlackboardModel::updateFromEntry(ShownRow& parent, const vantu::BlackboardEntry& entry)
 {
+  QStandardItem* item = parent.key;
   if (entry.children.empty())
   {
-    if (parent->rowCount() > 0)
+    if (item->rowCount() > 0)
     {
-      parent->removeRows(0, parent->rowCount());
+      item->removeRows(0, item->rowCount());
     }
+    parent.children.clear();
     return;
   }
 
-  // Rows by key: a reply can hold thousands of keys on one level.
-  QHash<QString, int> rowOfKey = rowsByKey(parent);
-  std::vector<QString> keys;
-  keys.reserve(entry.children.size());
-  std::vector<bool> kept(std::size_t(parent->rowCount()), false);
-  for (const vantu::BlackboardEntry& child : entry.children)
+  const std::size_t kept = std::size_t(std::ranges::count_if(
+    entry.children, [&parent](const vantu::BlackboardEntry& child) { return parent.children.contains(child.key); }));
+  if (kept < parent.children.size())
   {
-    keys.push_back(QString::fromStdString(child.key));
-    if (const auto found = rowOfKey.constFind(keys.back()); found != rowOfKey.cend())
+    std::unordered_set<std::string_view> keys;
+    for (const vantu::BlackboardEntry& child : entry.children)
     {
-      kept[std::size_t(*found)] = true;
+      keys.insert(child.key);
     }
-  }
-  if (std::find(kept.begin(), kept.end(), false) != kept.end())
-  {
-    for (int row = parent->rowCount() - 1; row >= 0; --row)
+    std::vector<int> gone;
+    for (auto shown = parent.children.begin(); shown != parent.children.end();)
     {
-      if (!kept[std::size_t(row)])
+      if (keys.contains(shown->first))
       {
-        parent->removeRow(row);
+        ++shown;
+        continue;
       }
+      gone.push_back(shown->second->key->row());
+      shown = parent.children.erase(shown);
     }
-    rowOfKey = rowsByKey(parent);
+    std::ranges::sort(gone, std::greater<>());
+    for (const int row : gone)
+    {
+      item->removeRow(row);
+    }
   }
 
-  for (std::size_t i = 0; i < entry.children.size(); ++i)
+  for (const vantu::BlackboardEntry& child : entry.children)
   {
-    const vantu::BlackboardEntry& child = entry.children[i];
-    int row = rowOfKey.value(keys[i], -1);
-    if (row < 0)
+    std::unique_ptr<ShownRow>& shown = parent.children[child.key];
+    if (!shown)
     {
-      row = parent->rowCount();
-      parent->appendRow({createBlackboardItem(keys[i], child.isRoot, false),
-                         createBlackboardItem(QString(), child.isRoot, false)});
-      rowOfKey.insert(keys[i], row);
+      shown = std::make_unique<ShownRow>();
+      shown->key = createBlackboardItem(QString::fromStdString(child.key), child.isRoot, false);
+      shown->value = createBlackboardItem(QString(), child.isRoot, false);
+      item->appendRow({shown->key, shown->value});
     }
-    QStandardItem* value = parent->child(row, 1);
-    if (child.isTypedValue && !child.typeInfo.empty())
+    const bool typed = child.isTypedValue && !child.typeInfo.empty();
+    const std::string& text = typed ? child.typeInfo : child.value;
+    const Slant slant = typed ? Slant::Italic : (text.empty() ? Slant::Keep : Slant::Upright);
+    // Only what differs is stored, so an unchanged reply sends no change notice.
+    if (shown->text != text)
     {
-      showValue(value, QString::fromStdString(child.typeInfo), Slant::Italic);
+      shown->text = text;
+      shown->value->setText(QString::fromStdString(text));
+      shown->value->setToolTip(shown->value->text());
     }
-    else if (!child.value.empty())
+    if (slant != Slant::Keep && shown->italic != (slant == Slant::Italic))
     {
-      showValue(value, QString::fromStdString(child.value), Slant::Upright);
+      shown->italic = slant == Slant::Italic;
+      QFont font = shown->value->font();
+      font.setItalic(shown->italic);
+      shown->value->setFont(font);
     }
-    else
-    {
-      showValue(value, QString(), Slant::Keep);
-    }
-    updateFromEntry(parent->child(row, 0), child);
+    updateFromEntry(*shown, child);
   }
 }

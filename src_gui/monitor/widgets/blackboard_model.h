@@ -3,6 +3,10 @@
 #include <QStandardItemModel>
 #include <QString>
 
+#include <memory>
+#include <string>
+#include <unordered_map>
+
 #include <vantu2/expected.h>
 #include <vantu2/monitor_protocol_payloads.h>
 
@@ -26,9 +30,23 @@ public:
   // Neither draggable nor editable.
   static QStandardItem* createItem();
   static QStandardItem* createBlackboardItem(const QString& text, bool isRoot, bool isTypeInfo);
-  // Makes the rows under `parent` match `entry.children`, recursively.
-  void updateFromEntry(QStandardItem* parent, const vantu::BlackboardEntry& entry);
 
 private:
+  // What one row shows, kept beside its items: a poll is compared with it rather than with
+  // the items, whose every read copies a value.
+  struct ShownRow
+  {
+    QStandardItem* key = nullptr;
+    // None for the root item.
+    QStandardItem* value = nullptr;
+    std::string text;
+    bool italic = false;
+    std::unordered_map<std::string, std::unique_ptr<ShownRow>> children;
+  };
+
+  // Makes the rows under `parent` match `entry.children`, recursively.
+  void updateFromEntry(ShownRow& parent, const vantu::BlackboardEntry& entry);
+
   QStandardItem* _root_item;
+  ShownRow _shown;
 };
