@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include "data_controller_fixture.h"
+#include "replay/new_query.h"
+#include "replay/node_transitions_index.h"
+#include "replay/query_evaluation.h"
+
+using test_support::ControllerTest;
+using vantu::QueryInfo;
+using vantu::QueryOutcome;
+
+namespace
+{
+using Status = BT::NodeStatus;
+using Uids = std::vector<vantu::UID>;
+
+vantu::LogTransition at(int64_t time, uint16_t uid, Status status)
+{
+  return {Microseconds{time}, uid, status};
+}
+
+std::vector<uint16_t> uidsOf(const vantu::QueryResults& results)
+{
+  std::vector<uint16_t> uids;
+  for (const vantu::QueryTransition& result : results.transitions)
+  {
+    uids.push_back(result.transition.node_uid);
+  }
+  return uids;
+}
+
+class QueryEvaluationTest : public ControllerTest
+{
+protected:
+  void SetUp() override
+  {
+    ControllerTest::SetUp();
+    storeTrees("/logs/run.btlog", R"xml(<root BRNCR_format="4">
+      <BehaviorTree ID="Main">
+        <Sequence name="root" _uid="1">
+          <Script code="x:=1" name="arm.move(1)" _uid="2"/>
+          <AlwaysSuccess name="armXmove(1)" _uid="3"/>
+          <SubTree ID="Approach" _uid="4"/>
+        </Sequence>
+      </BehaviorTree>
+      <BehaviorTree ID="Approach">
+        <Fallback name="pick" _uid="10"><AlwaysFailure name="grip" _uid="11"/></Fallback>
+      </BehaviorTree></root>)xml");
+  }
+
+  std::vector<vantu::UID> selected(QueryInfo::Type type, const std::string& filter)
+  {
+    std::vector<vantu::UID> uids;
+    for (const auto& node : vantu::SelectQueryNodes(controller, vantu::NewQuery(type, filter)->info))
+    {
+      uids.push_back(node->uid);
+    }
+    return uids;
+  }
+};
+
+TEST_F(QueryEvaluationTest, SelectsByModelNameOrInstancePattern)
+{
+  const Uids all{10, 11, 1, 2, 3, 4};  // trees in name order
+  struct Case
+  {
+    QueryInfo::Type type;
+    std::string filter;
+    Uids uids;
+  } cases[] = {
+    {QueryInfo::NodeType, "Sequence", {1}},
+    {QueryInfo::NodeType, "sequence", {}},  // a model name is matched exactly
+    {QueryInfo::NodeType, "Seq*", {}},
+    {QueryInfo::InstanceName, "*", all},
+    {QueryInfo::InstanceName, "*/*", all},
+    {QueryInfo::InstanceName, "aP*/*", {10, 11}},
+    {QueryInfo::InstanceName, "main/*", {1, 2, 3, 4}},
+    {QueryInfo::InstanceName, "GRIP", {11}},
+    {QueryInfo::InstanceName, "gr?p", {11}},
+    // Everything but "*" and "?" stands for itself.
+    {QueryInfo::InstanceName, "arm.move(1)", {2}},
+    {QueryInfo::InstanceName, "arm.*", {2}},
+    {QueryInfo::InstanceName, "arm?move(1)", {2, 3}},
+    {QueryInfo::InstanceName, "a+m*", {}},
+    {QueryInfo::InstanceName, "grip::11", {}},  // the uid form is format 3's
+    {QueryInfo::Type(7), "grip", {}},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.filter);
+    EXPECT_EQ(selected(c.type, c.filter), c.uids);
+  }
+}
+
+TEST_F(QueryEvaluationTest, FormatThreeTakesOneNodeByNameAndUid)
+{
+  vantu::BTFormat = BT::BRNCR_3;
+  struct Case
+  {
+    std::string filter;
+    Uids uids;
+  } cases[] = {
+    {"grip::11", {11}},
+    {"pick::11", {}},  // another node's name
+    {"Grip::11", {}},  // exactly
+    {"grip::99", {}},
+    {"grip::x", {}},
+    {"a::b::c", {}},
+    {"gr*", {11}},  // one part: a pattern as in format 4
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.filter);
+    EXPECT_EQ(selected(QueryInfo::InstanceName, c.filter), c.uids);
+  }
+}
+
+TEST_F(QueryEvaluationTest, GathersRunsAndResultsNodeByNode)
+{
+  // Node 2 runs twice and succeeds; node 3 fails in between; node 11 ends its log running.
+  const NodeTransitionsIndex index({
+      at(100, 2, Status::RUNNING),
+      at(150, 3, Status::RUNNING),
+      at(160, 3, Status::FAILURE),
+      at(300, 2, Status::IDLE),
+      at(400, 2, Status::RUNNING),
+      at(450, 3, Status::SKIPPED),
+      at(1000, 2, Status::SUCCESS),
+      at(1200, 11, Status::RUNNING),
+  });
+  auto query = vantu::NewQuery(QueryInfo::InstanceName, "arm*");
+  ASSERT_EQ(vantu::EvaluateQuery(*query, controller, index), QueryOutcome::Found);
+  const vantu::QueryResults& results = query->results;
+  EXPECT_EQ(uidsOf(results), (std::vector<uint16_t>{2, 2, 2, 3, 3}));
+  ASSERT_EQ(results.transitions.size(), 5u);
+  EXPECT_EQ(results.transitions[0].duration, Microseconds{200});
+  EXPECT_EQ(results.transitions[1].duration, Microseconds{600});
+  EXPECT_EQ(results.transitions[2].transition, at(1000, 2, Status::SUCCESS));
+  EXPECT_EQ(results.transitions[2].duration, Microseconds{0});
+  EXPECT_EQ(results.transitions[3].duration, Microseconds{10});
+  EXPECT_EQ(results.running_duration, Microseconds{810});
+  EXPECT_EQ(results.success_count, 1);
+  EXPECT_EQ(results.failure_count, 1);
+
+  // A run that the log never ends lasts 0; a second evaluation adds to the first.
+  query->info.filter = "grip";
+  ASSERT_EQ(vantu::EvaluateQuery(*query, controller, index), QueryOutcome::Found);
+  EXPECT_EQ(uidsOf(results), (std::vector<uint16_t>{2, 2, 2, 3, 3, 11}));
+  EXPECT_EQ(results.transitions.back().duration, Microseconds{0});
+  EXPECT_EQ(results.running_duration, Microseconds{810});
+
+  EXPECT_EQ(index.results(2).transitions.size(), 3u);
+  EXPECT_TRUE(index.results(4).transitions.empty());
+  EXPECT_TRUE(index.results(2 + 65536).transitions.empty());  // no log uid has more than 16 bits
+}
+
+TEST_F(QueryEvaluationTest, TellsNothingFoundFromNothingExecuted)
+{
+  const NodeTransitionsIndex index({at(5, 2, Status::RUNNING), at(6, 4, Status::IDLE), at(7, 4, Status::SKIPPED)});
+  struct Case
+  {
+    std::string filter;
+    QueryOutcome outcome;
+  } cases[] = {
+      {"nobody", QueryOutcome::NothingFound},
+      {"Approach", QueryOutcome::Empty},  // only IDLE and SKIPPED
+      {"Main/*", QueryOutcome::Found},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.filter);
+    auto query = vantu::NewQuery(QueryInfo::InstanceName, c.filter);
+    EXPECT_EQ(vantu::EvaluateQuery(*query, controller, index), c.outcome);
+  }
+  // Without a log nothing ever ran.
+  auto query = vantu::NewQuery(QueryInfo::InstanceName, "*");
+  EXPECT_EQ(vantu::EvaluateQuery(*query, controller, NodeTransitionsIndex{}), QueryOutcome::Empty);
+}
+}  // namespace
