@@ -64,6 +64,7 @@ std::vector<LogSnapshot> CreateLogSnapshots(std::shared_ptr<std::vector<uint16_t
     next_snapshot = (i / step + 1) * step;
     LogSnapshot& snapshot = snapshots.emplace_back();
     snapshot.timestamp = transitions[i].timestamp;
+    snapshot.transition_index = i;
     snapshot.node_uids = node_uids;
     snapshot.states.assign(current.begin(), current.begin() + static_cast<ptrdiff_t>(listed));
     for (const auto& [place, first] : repeats)

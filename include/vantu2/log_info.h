@@ -30,6 +30,9 @@ struct LogSnapshot
   Microseconds timestamp{0};
   std::shared_ptr<std::vector<uint16_t>> node_uids;
   std::vector<BT::NodeStatus> states;
+  // The last transition the states hold, as its index in the log's transitions. The time alone
+  // cannot tell: transitions of the same microsecond may lie on both sides of a snapshot.
+  size_t transition_index = 0;
 
   // A snapshot may come from a log file, so the two lists may differ in length: only the pairs
   // present in both count. For a uid listed twice the first entry wins.

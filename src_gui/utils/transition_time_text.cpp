@@ -11,7 +11,7 @@ namespace
 constexpr std::uint64_t kMinuteMs = 60'000;
 constexpr std::uint64_t kHourMs = 60 * kMinuteMs;
 constexpr std::uint64_t kDayMs = 24 * kHourMs;
-constexpr double kAbsoluteTimeThreshold = 1e15;
+constexpr std::int64_t kEpochTimeThreshold = 1'000'000'000'000'000;
 }  // namespace
 
 QString TransitionTimeText(Microseconds offset)
@@ -33,9 +33,14 @@ QString TransitionTimeText(Microseconds offset)
   return negative ? "-" + text : text;
 }
 
+bool IsEpochTime(Microseconds first)
+{
+  return first.count() > kEpochTimeThreshold;
+}
+
 QString TransitionTimeToolTip(Microseconds timestamp, Microseconds first)
 {
-  if (double(first.count()) > kAbsoluteTimeThreshold)
+  if (IsEpochTime(first))
   {
     return QDateTime::fromMSecsSinceEpoch(timestamp.count() / 1000).toString("ddd MMM d HH:mm:ss.zzz, yyyy");
   }

@@ -13,9 +13,13 @@ namespace vantu
 // first one) gets a leading "-".
 QString TransitionTimeText(Microseconds offset);
 
-// The tool tip of a transition's time: the local date of `timestamp` when the log's first
-// timestamp is an absolute time (above 10^15 µs since the epoch), else the offset from the
-// first transition in seconds with six decimals.
+// Whether a log whose first transition is at `first` counts microseconds since the Unix epoch
+// (a first time above 10^15 µs, in 2001) rather than from some start of its own. Every label
+// and tool tip that may show a date asks this.
+bool IsEpochTime(Microseconds first);
+
+// The tool tip of a transition's time: the local date of `timestamp` when the log counts from
+// the epoch, else the offset from the first transition in seconds with six decimals.
 QString TransitionTimeToolTip(Microseconds timestamp, Microseconds first);
 
 }  // namespace vantu

@@ -104,6 +104,12 @@ TEST(CreateLogSnapshots, StatesFollowTheIdleRuleAndTheUidList)
   const auto snapshots = vantu::CreateLogSnapshots(uids, transitions, 5);
 
   ASSERT_EQ(Times(snapshots), (std::vector<int64_t>{100, 190, 210}));
+  std::vector<size_t> positions;
+  for (const LogSnapshot& snapshot : snapshots)
+  {
+    positions.push_back(snapshot.transition_index);
+  }
+  EXPECT_EQ(positions, (std::vector<size_t>{0, 9, 11})) << "the last transition each snapshot holds";
   using S = NodeStatus;
   EXPECT_EQ(snapshots[0].states,
             (std::vector<S>{S::RUNNING, S::IDLE, S::IDLE, S::IDLE, S::IDLE, S::IDLE, S::IDLE}));
