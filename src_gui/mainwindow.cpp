@@ -175,16 +175,19 @@ void MainWindow::on_buttonReloadStyle_clicked()
 
 bool MainWindow::openFile(const QString& path)
 {
-  // Logs belong to the log replay, which does not read them yet; the editor must not get them.
-  if (StartupOptions::modeForFile(path) == "Log Replay")
+  if (StartupOptions::modeForFile(path) == _replay_mode->name())
   {
-    return false;
+    return _replay_mode->openFile(path);
   }
   return _editor_mode->openFile(path);
 }
 
 MainWindow::FileLoadResult MainWindow::loadFile(const QString& path)
 {
+  if (StartupOptions::modeForFile(path) == _replay_mode->name())
+  {
+    return loadLog(path);
+  }
   onModeSelected(_editor_mode, true);
   if (_current_mode != _editor_mode)
   {
@@ -201,6 +204,25 @@ MainWindow::FileLoadResult MainWindow::loadFile(const QString& path)
   for (const auto& [id, tree] : _data_controller->trees())
   {
     if (project || id.filePath == filePath)
+    {
+      trees.append(id.treeName);
+    }
+  }
+  return {true, trees, QString()};
+}
+
+MainWindow::FileLoadResult MainWindow::loadLog(const QString& path)
+{
+  onModeSelected(_replay_mode, true);
+  if (_current_mode != _replay_mode || !_replay_mode->openFile(path))
+  {
+    return {false, {}, tr("Failed to load file")};
+  }
+  // The replay keeps each tree of the log under the log's path, "/" and the tree's name.
+  QStringList trees;
+  for (const auto& [id, tree] : _data_controller->trees())
+  {
+    if (id.filePath == path + "/" + id.treeName)
     {
       trees.append(id.treeName);
     }

@@ -45,7 +45,7 @@ public:
   // Empty while no mode is current.
   QString currentModeName() const;
 
-  // What opening a file in the editor gave.
+  // What opening a file in the editor, or a log in the log replay, gave.
   struct FileLoadResult
   {
     bool success = false;
@@ -58,7 +58,8 @@ public:
 
   // Hands the file to the mode that opens it; false when it was not opened.
   bool openFile(const QString& path);
-  // Opens the file in the editor, which becomes the current mode without asking anyone.
+  // Opens the file in the editor, or a log in the log replay, which becomes the current mode
+  // without asking anyone.
   FileLoadResult loadFile(const QString& path);
 
   void addMode(ModeAbstract* mode);
@@ -85,6 +86,7 @@ private:
   void openPreferenceDialog(int tab);
   void updateWindowTitle();
   void restyleModeButtons();
+  FileLoadResult loadLog(const QString& path);
 
   Ui::MainWindow* ui;
   QPointer<NodeSearchWidget> _active_search_widget;

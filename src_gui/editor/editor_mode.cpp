@@ -21,6 +21,7 @@
 #include "ui_editor_panel_widget.h"
 #include "ui_editor_welcome.h"
 #include "utils/message_box.h"
+#include "utils/recent_files_menu.h"
 #include "view_controller.h"
 
 namespace
@@ -224,13 +225,8 @@ void EditorMode::initActions()
   });
 
   _action_clear_recent_files = new QAction(translatedInMainWindow("Clear"), this);
-  _action_clear_recent_files->setObjectName("actionClearRecentFiles");
   connect(_action_clear_recent_files, &QAction::triggered, this, &EditorMode::onClearRecentFiles);
-
-  _recent_files = new QMenu(tr("Recent files ..."), _panel_widget);
-  _recent_files->setObjectName("menuRecentFiles");
-  _recent_files->addSeparator();
-  _recent_files->addAction(_action_clear_recent_files);
+  _recent_files = CreateRecentFilesMenu(tr("Recent files ..."), _action_clear_recent_files, _panel_widget);
   ui_panel->buttonRecent->setMenu(_recent_files);
 }
 

@@ -1,16 +1,72 @@
 #include "replay/log_replay_mode.h"
 
+#include <QAction>
+#include <QMenu>
+#include <QSettings>
+#include <QVBoxLayout>
 #include <QWidget>
+
+#include "log_parser.h"
+#include "replay/log_player.h"
+#include "replay/time_window.h"
+#include "replay/widgets/load_progress_dialog.h"
+#include "replay/widgets/replay_controls_widget.h"
+#include "replay/widgets/timeline_widget.h"
+#include "ui_log_replay_welcome.h"
+#include "ui_replay_panel_widget.h"
+#include "utils/node_style.h"
+#include "utils/recent_files_menu.h"
+#include "view_controller.h"
+#include "widgets/transitions_widget.h"
+#include "widgets/trees_widget.h"
+
+namespace
+{
+const char* const kSplitterSizeKeys[] = {"LogReplayMode::splitterSize::0", "LogReplayMode::splitterSize::1"};
+constexpr int kSplitterSizeDefaults[] = {150, 800};
+}  // namespace
 
 LogReplayMode::LogReplayMode(DataController* dataController, ViewController* viewController, QObject* parent)
   : QObject(parent)
   , ModeAbstract(dataController, viewController)
+  , ui_left_panel(new Ui::ReplayPanelWidget)
   , _left_panel(new QWidget)
+  , _player(new LogPlayer(this))
   , _welcome_widget(new QWidget)
+  , _welcome_ui(new Ui::LogReplayWelcome)
+  , _load_progress(std::make_unique<LoadProgressDialog>(_left_panel))
 {
+  ui_left_panel->setupUi(_left_panel);
+  _welcome_ui->setupUi(_welcome_widget);
   _left_panel->setObjectName("replayPanel");
   _welcome_widget->setObjectName("replayWelcome");
   _flags |= AllLocked | AllNormalStyle | AllConfigable | ReorderOnStyle;
+
+  _log_trees_widget = new TreesWidget(false);
+  _transitions_widget = new TransitionsWidget;
+  _controls = new ReplayControlsWidget;
+  ui_left_panel->fTrees->layout()->addWidget(_log_trees_widget);
+
+  const QSettings settings;
+  ui_left_panel->splitter->setSizes({settings.value(kSplitterSizeKeys[0], kSplitterSizeDefaults[0]).toInt(),
+                                     settings.value(kSplitterSizeKeys[1], kSplitterSizeDefaults[1]).toInt()});
+  initActions();
+  initConnections();
+  initParsers();
+}
+
+LogReplayMode::~LogReplayMode()
+{
+  // While a log is loaded, the canvases of its trees (the whole store) still ask this mode.
+  if (_log_info)
+  {
+    for (const auto& [id, tree] : _data_controller->trees())
+    {
+      _view_controller->setTreeBusinessLogics(id, nullptr);
+    }
+  }
+  delete _welcome_ui;
+  delete ui_left_panel;
 }
 
 QString LogReplayMode::name() const
@@ -28,9 +84,35 @@ bool LogReplayMode::canExit(bool)
   return true;
 }
 
+void LogReplayMode::clear()
+{
+  _player->clear();
+  _log_trees_widget->clear();
+  _transitions_widget->clear();
+  _data_controller->clear(false);
+  _main_tree_name.clear();
+  _log_info.reset();
+  emit _view_controller->rightPanelVisiblityChanged(false);
+  emit _view_controller->stateChanged(0);
+  ui_left_panel->labelCount->setText("-");
+  ui_left_panel->labelFirstTime->setText("-");
+  ui_left_panel->labelDuration->setText("-");
+  ui_left_panel->buttonClose->setEnabled(false);
+}
+
 QWidget* LogReplayMode::leftPanel()
 {
   return _left_panel;
+}
+
+QWidget* LogReplayMode::rightPanel()
+{
+  return _transitions_widget;
+}
+
+QWidget* LogReplayMode::footerWidget()
+{
+  return _controls;
 }
 
 QWidget* LogReplayMode::welcomeWidget()
@@ -40,13 +122,145 @@ QWidget* LogReplayMode::welcomeWidget()
 
 void LogReplayMode::prepareToHide()
 {
+  onClose();
+  const QList<int> sizes = ui_left_panel->splitter->sizes();
+  QSettings settings;
+  for (int i = 0; i < 2 && i < sizes.size(); ++i)
+  {
+    settings.setValue(kSplitterSizeKeys[i], sizes[i]);
+  }
+  for (const QMetaObject::Connection& connection : _shown_connections)
+  {
+    disconnect(connection);
+  }
+  _shown_connections.clear();
 }
 
 void LogReplayMode::prepareToShow()
 {
+  _shown_connections = {
+    connect(_view_controller, &ViewController::nodeConfigRequested, this, &LogReplayMode::onConfigRequested),
+    connect(_view_controller, &ViewController::treeIsShown, this, &LogReplayMode::onTreeShown),
+    connect(_view_controller, &ViewController::treeClosed, this, &LogReplayMode::onTreeClosed),
+  };
+}
+
+QList<ButtonAction> LogReplayMode::buttonActions()
+{
+  return {};
+}
+
+QList<QAction*> LogReplayMode::shortcutActions()
+{
+  return {_recent_files->menuAction()};
+}
+
+void LogReplayMode::updateNodeStyle(BtGraphics::NodeId, vantu::UID uid, BtGraphics::BtNodeStyle& style)
+{
+  const BT::NodeStatusMap& states = _player->currentStates();
+  const auto state = states.find(uint16_t(uid));
+  if (state == states.end())
+  {
+    return;
+  }
+  if (state->second == BT::NodeStatus::IDLE_FROM_SUCCESS)
+  {
+    style.DashedBoundaryColor = TreeNodeStyle::Global().param(BT::SuccessColor);
+  }
+  else if (state->second == BT::NodeStatus::IDLE_FROM_FAILURE)
+  {
+    style.DashedBoundaryColor = TreeNodeStyle::Global().param(BT::FailureColor);
+  }
 }
 
 void LogReplayMode::onConfigRequested(TreeID, BtGraphics::NodeId, vantu::NodeInstance::Ptr, BtGraphics::ClickedArea,
                                       int)
 {
+}
+
+void LogReplayMode::setLoadProgress(std::unique_ptr<LoadProgress> progress)
+{
+  _load_progress = std::move(progress);
+}
+
+void LogReplayMode::onSnapshotReady()
+{
+  const BT::NodeStatusMap states = _player->currentStates();
+  const Microseconds time = _player->currentTimestamp();
+  const int index = _player->transitionIndex();
+  _controls->onPositionUpdated(time);
+  _data_controller->instance().onStatusChange(states);
+  emit _view_controller->statusReady(states);
+  _transitions_widget->onPositionUpdated(time, index);
+}
+
+void LogReplayMode::onStopped()
+{
+  _controls->stop();
+}
+
+void LogReplayMode::setTimeRange(Microseconds start, Microseconds duration)
+{
+  if (!_log_info)
+  {
+    return;
+  }
+  const auto& transitions = _log_info->transitions;
+  const vantu::TimeWindow window = vantu::ClampTimeWindow(transitions.front().timestamp, transitions.back().timestamp,
+                                                          start, duration);
+  _controls->setTimeRange(window.start, window.duration, transitions.front().timestamp);
+  _transitions_widget->setTimeRange(window.start, window.duration);
+  _player->setTimeRange(window.start, window.duration);
+}
+
+void LogReplayMode::onClose()
+{
+  _controls->reset();
+  clear();
+}
+
+void LogReplayMode::initActions()
+{
+  _action_clear_recent_files = new QAction(tr("Clear"), this);
+  connect(_action_clear_recent_files, &QAction::triggered, this, &LogReplayMode::onClearRecentFiles);
+  _recent_files = CreateRecentFilesMenu(tr("Recent Files ..."), _action_clear_recent_files, _left_panel);
+  ui_left_panel->buttonRecent->setMenu(_recent_files);
+}
+
+void LogReplayMode::initConnections()
+{
+  connect(ui_left_panel->buttonClose, &QPushButton::clicked, this, &LogReplayMode::onClose);
+  connect(ui_left_panel->buttonLoad, &QPushButton::clicked, this, &LogReplayMode::onLoadRequested);
+  connect(_log_trees_widget, &TreesWidget::treeShowRequested, this, &LogReplayMode::treeShowRequested);
+  connect(this, &LogReplayMode::treeShowRequested, _view_controller, &ViewController::onTreeShowRequested);
+
+  connect(_controls, &ReplayControlsWidget::nextTransition, this,
+          [this] { _player->nextTransition(_transitions_widget->skipIdle()); });
+  connect(_controls, &ReplayControlsWidget::previousTransition, this,
+          [this] { _player->previousTransition(_transitions_widget->skipIdle()); });
+  connect(_controls, &ReplayControlsWidget::moveForward, _player, &LogPlayer::moveForward);
+  connect(_controls, &ReplayControlsWidget::seekTime, _player, &LogPlayer::seek);
+  connect(_transitions_widget, &TransitionsWidget::seekRequested, this,
+          [this](Microseconds time, std::optional<uint16_t> uid) {
+            _player->seek(time);
+            if (uid)
+            {
+              _view_controller->onFocusOnNodeRequested(*uid);
+            }
+          });
+  connect(_transitions_widget, &TransitionsWidget::timeRangeChangeRequested, this, &LogReplayMode::setTimeRange);
+  connect(_controls->timeline(), &TimelineWidget::timeRangeChangeRequested, this, &LogReplayMode::setTimeRange);
+
+  connect(_player, &LogPlayer::snapshotIsReady, this, &LogReplayMode::onSnapshotReady);
+  connect(_player, &LogPlayer::stopped, this, &LogReplayMode::onStopped);
+}
+
+void LogReplayMode::onTreeShown(const TreeID& treeId)
+{
+  _view_controller->setTreeBusinessLogics(treeId, this);
+}
+
+void LogReplayMode::onTreeClosed(const TreeID& treeId)
+{
+  _view_controller->setTreeBusinessLogics(treeId, nullptr);
 }

@@ -62,14 +62,19 @@ void TransitionsModel::reserveMemory(std::size_t size)
   _transitions.reserve(size);
 }
 
+void TransitionsModel::setNodeName(uint16_t uid, const QString& nodeName)
+{
+  _node_names.insert(uid, nodeName);
+  _node_full_names.insert(uid, fullName(uid, nodeName));
+}
+
 void TransitionsModel::addTransition(Microseconds timestamp, int uid, const QString& nodeName,
                                      BT::NodeStatus status, BT::NodeStatus statusPrev, bool live)
 {
   const TransitionRow row{timestamp, uint16_t(uid), status, statusPrev};
   if (!_node_names.contains(row.uid))
   {
-    _node_names.insert(row.uid, nodeName);
-    _node_full_names.insert(row.uid, fullName(row.uid, nodeName));
+    setNodeName(row.uid, nodeName);
   }
   if (!_out_of_order && !_transitions.empty() && timestamp < _transitions.back().timestamp)
   {

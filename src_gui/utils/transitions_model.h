@@ -56,6 +56,9 @@ public:
   ~TransitionsModel() override;
 
   void reserveMemory(std::size_t size);
+  // Fixes the names of `uid` before its first row, as that row would: `nodeName` as the short
+  // name, the full name looked up now. A bulk fill on a worker thread then needs no lookups.
+  void setNodeName(uint16_t uid, const QString& nodeName);
   // `live`: views are attached and are told of the new row.
   void addTransition(Microseconds timestamp, int uid, const QString& nodeName, BT::NodeStatus status,
                      BT::NodeStatus statusPrev, bool live);

@@ -201,7 +201,8 @@ TEST(AutomationScenario, SavesATwoFileProjectAndReadsItBack)
   EXPECT_TRUE(saved.contains("project_name=\"Robot\"")) << saved.toStdString();
 
   // Nothing is unsaved any more: closing asks nothing, and the project reads back as saved.
-  client.result("click", {{"target", "@name:buttonClose"}});
+  // The replay's panel has a "buttonClose" of its own: the path names the editor's.
+  client.result("click", {{"target", "mainWindow/editorPanel/buttonClose"}});
   EXPECT_TRUE(QTest::qWaitFor(
       [&] { return client.result("get_project_info").value("tree_count").toInt() == 0; }, 10000));
   client.result("open_file", {{"path", project}});

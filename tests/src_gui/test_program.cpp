@@ -12,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include "btlog_bytes.h"
 #include "running_program.h"
 
 namespace
@@ -190,6 +191,33 @@ TEST_F(ProgramTest, EveryRefusedFileSaysWhyAndTheScreenshotStatusTellsIt)
     EXPECT_TRUE(result.err.contains(line)) << c.what << ": no " << line.toStdString() << " in\n"
                                            << result.err.toStdString();
   }
+}
+
+TEST_F(ProgramTest, FileOptionReplaysALogFromItsFirstTransition)
+{
+  // The sequence and its first child run; the other child is still idle.
+  const QByteArray xml = R"(<root BRNCR_format="4"><BehaviorTree ID="Main"><Sequence _uid="1">)"
+                         R"(<AlwaysSuccess _uid="2"/><AlwaysFailure _uid="3"/></Sequence></BehaviorTree></root>)";
+  const QString log = home.filePath("run.btlog");
+  ASSERT_TRUE(test_logs::WriteFile(log, test_logs::CurrentLog(xml, 1'000'000, {{0, 1, 1}, {0, 2, 1}, {5'000, 2, 2}})));
+  const QString image = home.filePath("shot.png");
+  const Run result = run({"--nosplash", "--file", log, "--screenshot", image, "--delay", "300"});
+  ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+  EXPECT_TRUE(logFile().contains("Total loading time: ")) << logFile().toStdString();
+
+  // The canvas shows the running nodes in the theme's running colour (an orange).
+  const QImage shot = QImage(image).convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(shot.size(), QSize(1600, 800));
+  int running = 0;
+  for (int y = 0; y < shot.height(); y += 2)
+  {
+    for (int x = 0; x < shot.width(); x += 2)
+    {
+      const QColor pixel(shot.pixel(x, y));
+      running += pixel.hue() >= 20 && pixel.hue() <= 45 && pixel.saturation() > 150 && pixel.value() > 150 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(running, 100) << running;
 }
 
 TEST_F(ProgramTest, UnwritableScreenshotPathEndsWithStatusOne)

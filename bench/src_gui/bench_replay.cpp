@@ -1,0 +1,319 @@
+// The log replay on a long log: opening a 10,000,000-transition FileLogger2 log of a 1,000-node
+// tree against the parser plug-in's own parse, with the growth of the resident set at its peak;
+// 10,000 random seeks of the player; one playback tick while three 1,000-node canvases are open.
+// The logs are written into a temporary folder that goes when the benchmark ends.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <vantu2/log_snapshots.h>
+
+#include "file_logger2_writer.h"
+#include "log_parser.h"
+#include "mainwindow.h"
+#include "plugins_registry.h"
+#include "replay/log_player.h"
+#include "replay/log_preparation.h"
+#include "replay/log_replay_mode.h"
+#include "replay/widgets/replay_controls_widget.h"
+#include "utils/transitions_model.h"
+#include "view_controller.h"
+#include "widgets/graphics_widget.h"
+#include "widgets/transitions_widget.h"
+
+namespace
+{
+constexpr int kTransitions = 10'000'000;
+constexpr int kTickTransitions = 1'000'000;
+constexpr int kNodes = 1'000;
+constexpr int kGroup = 50;
+constexpr std::int64_t kFirst = 1'700'000'000'000'000;
+// An executor whose nodes change every 50 µs on average: 240 transitions in a 12 ms tick.
+constexpr std::int64_t kSpacing = 50;
+
+QTemporaryDir& Folder()
+{
+  static QTemporaryDir folder;
+  return folder;
+}
+
+// One tree of `kNodes` nodes: a sequence over sequences of actions; uids from `firstUid`.
+QByteArray TreeXml(const QString& name, int firstUid)
+{
+  QByteArray xml = "<BehaviorTree ID=\"" + name.toUtf8() + "\"><Sequence _uid=\"" + QByteArray::number(firstUid) + "\">";
+  int uid = firstUid + 1;
+  while (uid < firstUid + kNodes)
+  {
+    xml += "<Sequence _uid=\"" + QByteArray::number(uid++) + "\">";
+    for (int i = 1; i < kGroup && uid < firstUid + kNodes; ++i)
+    {
+      xml += "<AlwaysSuccess _uid=\"" + QByteArray::number(uid++) + "\"/>";
+    }
+    xml += "</Sequence>";
+  }
+  return xml + "</Sequence></BehaviorTree>";
+}
+
+// Nodes run and succeed in turn, each going back to idle later, as a ticking tree does. Empty
+// when the log cannot be written.
+QString WriteLog(const QString& name, const QStringList& trees, int transitions)
+{
+  QByteArray xml = R"(<root BRNCR_format="4">)";
+  for (int i = 0; i < trees.size(); ++i)
+  {
+    xml += TreeXml(trees[i], 1 + i * kNodes);
+  }
+  xml += "</root>";
+  const QString path = Folder().filePath(name);
+  const int uids = int(trees.size()) * kNodes;
+  vantu::FileLogger2Writer writer;
+  if (!writer.start(path, QString::fromUtf8(xml), QString::number(kFirst)))
+  {
+    return {};
+  }
+  static const BT::NodeStatus cycle[] = {BT::NodeStatus::RUNNING, BT::NodeStatus::SUCCESS, BT::NodeStatus::IDLE};
+  for (std::int64_t i = 0; i < transitions; ++i)
+  {
+    const auto uid = uint16_t(1 + (i * 7) % uids);
+    writer.append(Microseconds{i * kSpacing}, cycle[(i / uids) % 3], uid);
+  }
+  return writer.stop() ? path : QString();
+}
+
+const QString& LongLog()
+{
+  static const QString path = WriteLog("long.btlog", {"MainTree"}, kTransitions);
+  return path;
+}
+
+// The program's log plug-ins, loaded once from beside the benchmark.
+void RegisterLogPlugins()
+{
+  static const bool registered = (RegisterPlugins(QDir(QCoreApplication::applicationDirPath())), true);
+  (void)registered;
+}
+
+// The FileLogger2 parser; null when it is not there.
+std::shared_ptr<LogParser> Tessaly()
+{
+  RegisterLogPlugins();
+  return PluginRegistry<LogParser>::instance().get("Tessaly");
+}
+
+// Parses the long log; false, with the benchmark skipped, when that cannot be done.
+bool ParseLongLog(benchmark::State& state, LogParser* parser)
+{
+  if (LongLog().isEmpty() || parser == nullptr || !parser->parse(LongLog()))
+  {
+    state.SkipWithError("the long log could not be written or parsed");
+    return false;
+  }
+  return true;
+}
+
+// The resident set of the process now, and its peak since the last reset, in bytes.
+std::int64_t StatusBytes(const char* field)
+{
+  QFile status("/proc/self/status");
+  if (!status.open(QIODevice::ReadOnly))
+  {
+    return 0;
+  }
+  const QRegularExpression line(QString("^%1:\\s+(\\d+) kB$").arg(field), QRegularExpression::MultilineOption);
+  return line.match(QString::fromLatin1(status.readAll())).captured(1).toLongLong() * 1024;
+}
+
+void ResetPeak()
+{
+  QFile refs("/proc/self/clear_refs");
+  if (refs.open(QIODevice::WriteOnly))
+  {
+    refs.write("5");
+  }
+}
+
+// The milliseconds of each stage, read from the replay's timing lines.
+QMap<QString, double>& Stages()
+{
+  static QMap<QString, double> stages;
+  return stages;
+}
+
+void RecordStage(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+  static const QRegularExpression timing("^(.+): (\\d+)ms$");
+  if (const auto match = timing.match(message); match.hasMatch())
+  {
+    Stages()[match.captured(1)] = match.captured(2).toDouble();
+  }
+}
+
+constexpr double kMB = 1024.0 * 1024.0;
+
+void BM_OpenLog(benchmark::State& state)
+{
+  const std::shared_ptr<LogParser> parser = Tessaly();
+  const auto started = std::chrono::steady_clock::now();
+  if (!ParseLongLog(state, parser.get()))
+  {
+    return;
+  }
+  const double parseMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  parser->clear();
+
+  MainWindow window;
+  window.resize(1600, 800);
+  window.show();
+  window.switchMode("Log Replay");
+  auto* mode = window.findChild<LogReplayMode*>();
+  double peak = 0;
+  for (auto _ : state)
+  {
+    const std::int64_t before = StatusBytes("VmRSS");
+    ResetPeak();
+    const QtMessageHandler previous = qInstallMessageHandler(RecordStage);
+    const bool opened = mode->openFile(LongLog());
+    qInstallMessageHandler(previous);
+    peak = double(StatusBytes("VmHWM") - before);
+    if (!opened)
+    {
+      state.SkipWithError("the log did not open");
+      return;
+    }
+  }
+  const double transitions = double(kTransitions) * sizeof(vantu::LogTransition);
+  const double snapshots = double(kTransitions / 200 + 1) * kNodes * sizeof(BT::NodeStatus);
+  state.counters["parse_ms"] = parseMs;
+  state.counters["open_ms"] = Stages().value("Total loading time");
+  state.counters["open_per_parse"] = Stages().value("Total loading time") / parseMs;
+  state.counters["display_ms"] = Stages().value("Display tree");
+  state.counters["table_ms"] = Stages().value("Generate table");
+  state.counters["snapshots_ms"] = Stages().value("Generate snapshots");
+  state.counters["peak_MB"] = peak / kMB;
+  state.counters["budget_MB"] = (2 * transitions + snapshots) / kMB;
+}
+BENCHMARK(BM_OpenLog)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// What the log itself costs, without the canvas: the parse, the table as the panel shows it and
+// the snapshots, each as the growth of the resident set it adds.
+void BM_LogMemory(benchmark::State& state)
+{
+  const std::shared_ptr<LogParser> parser = Tessaly();
+  for (auto _ : state)
+  {
+    const std::int64_t start = StatusBytes("VmRSS");
+    ResetPeak();
+    if (!ParseLongLog(state, parser.get()))
+    {
+      return;
+    }
+    const std::shared_ptr<vantu::LogInfo> info = parser->getLogInfo();
+    parser->clear();
+    const std::int64_t parsed = StatusBytes("VmRSS");
+    DataController data(nullptr);
+    auto* model = new TransitionsModel(&data);
+    const std::vector<QString> names =
+        vantu::NameTransitionNodes(*model, info->transitions, [](uint16_t uid) { return QString::number(uid); });
+    vantu::FillTransitionsTable(*model, info->transitions, names);
+    const std::int64_t filled = StatusBytes("VmRSS");
+    TransitionsWidget table;
+    table.setModel(model, info->firstTime(), info->totalDuration());
+    table.show();
+    QCoreApplication::processEvents();
+    const std::int64_t shown = StatusBytes("VmRSS");
+    info->snapshots = vantu::CreateLogSnapshots(info->node_uids, info->transitions, 200);
+    const std::int64_t snapshots = StatusBytes("VmRSS");
+    state.counters["parse_peak_MB"] = double(StatusBytes("VmHWM") - start) / kMB;
+    state.counters["transitions_MB"] = double(parsed - start) / kMB;
+    state.counters["table_MB"] = double(shown - parsed) / kMB;
+    state.counters["rows_MB"] = double(filled - parsed) / kMB;
+    state.counters["snapshots_MB"] = double(snapshots - shown) / kMB;
+    state.counters["total_MB"] = double(snapshots - start) / kMB;
+  }
+}
+BENCHMARK(BM_LogMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_RandomSeeks(benchmark::State& state)
+{
+  const std::shared_ptr<LogParser> parser = Tessaly();
+  if (!ParseLongLog(state, parser.get()))
+  {
+    return;
+  }
+  const std::shared_ptr<vantu::LogInfo> info = parser->getLogInfo();
+  parser->clear();
+  vantu::SortTransitions(*info);
+  info->snapshots = vantu::CreateLogSnapshots(info->node_uids, info->transitions, 200);
+  LogPlayer player;
+  player.setLogInfo(info);
+
+  std::mt19937_64 random(7);
+  std::uniform_int_distribution<std::int64_t> time(kFirst, kFirst + kTransitions * kSpacing);
+  std::vector<double> seeks;
+  for (auto _ : state)
+  {
+    seeks.clear();
+    for (int i = 0; i < 10'000; ++i)
+    {
+      const Microseconds at{time(random)};
+      const auto started = std::chrono::steady_clock::now();
+      player.seek(at);
+      seeks.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+    }
+  }
+  std::ranges::sort(seeks);
+  state.counters["p50_ms"] = seeks[seeks.size() / 2];
+  state.counters["p99_ms"] = seeks[seeks.size() * 99 / 100];
+  state.counters["max_ms"] = seeks.back();
+}
+BENCHMARK(BM_RandomSeeks)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A tick as the play timer makes it at speed 1: 12 ms further, then the repaint.
+void BM_PlaybackTick(benchmark::State& state)
+{
+  const QStringList trees{"MainTree", "Second", "Third"};
+  const QString path = WriteLog("ticks.btlog", trees, kTickTransitions);
+  RegisterLogPlugins();
+  MainWindow window;
+  window.resize(1600, 800);
+  window.show();
+  window.switchMode("Log Replay");
+  auto* mode = window.findChild<LogReplayMode*>();
+  if (path.isEmpty() || !mode->openFile(path))
+  {
+    state.SkipWithError("the log did not open");
+    return;
+  }
+  for (const QString& tree : trees)
+  {
+    emit mode->treeShowRequested(TreeID{path + "/" + tree, tree});
+  }
+  QCoreApplication::processEvents();
+  auto* controls = window.findChild<ReplayControlsWidget*>();
+  auto* player = mode->findChild<LogPlayer*>();
+  int canvases = 0;
+  window.viewController().forEachGraphicsWidget([&](GraphicsWidget*) { ++canvases; });
+  for (auto _ : state)
+  {
+    const Microseconds next = player->currentTimestamp() + Microseconds{12'000};
+    emit controls->moveForward(next >= player->firstTimestamp() + player->duration() ? player->firstTimestamp() : next);
+    QCoreApplication::processEvents();
+  }
+  state.counters["canvases"] = canvases;
+}
+BENCHMARK(BM_PlaybackTick)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+}  // namespace

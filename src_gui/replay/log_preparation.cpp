@@ -1,0 +1,60 @@
+#include "replay/log_preparation.h"
+
+#include <algorithm>
+#include <bitset>
+#include <limits>
+
+#include "utils/transitions_model.h"
+
+namespace vantu
+{
+
+namespace
+{
+constexpr std::size_t kUidCount = std::size_t{std::numeric_limits<uint16_t>::max()} + 1;
+}
+
+void SortTransitions(LogInfo& info)
+{
+  if (info.unsorted)
+  {
+    std::ranges::stable_sort(info.transitions, {}, &LogTransition::timestamp);
+    info.unsorted = false;
+  }
+}
+
+std::vector<QString> NameTransitionNodes(TransitionsModel& model, const std::vector<LogTransition>& transitions,
+                                         const std::function<QString(uint16_t)>& nameOf)
+{
+  std::bitset<kUidCount> used;
+  for (const LogTransition& transition : transitions)
+  {
+    used.set(transition.node_uid);
+  }
+  std::vector<QString> names(kUidCount);
+  for (std::size_t uid = 0; uid < kUidCount; ++uid)
+  {
+    if (used.test(uid))
+    {
+      names[uid] = nameOf(uint16_t(uid));
+      model.setNodeName(uint16_t(uid), names[uid]);
+    }
+  }
+  return names;
+}
+
+void FillTransitionsTable(TransitionsModel& model, const std::vector<LogTransition>& transitions,
+                          const std::vector<QString>& names)
+{
+  model.reserveMemory(transitions.size());
+  std::vector<BT::NodeStatus> previous(kUidCount, BT::NodeStatus::IDLE);
+  for (const LogTransition& transition : transitions)
+  {
+    BT::NodeStatus& before = previous[transition.node_uid];
+    model.addTransition(transition.timestamp, transition.node_uid, names[transition.node_uid], transition.status,
+                        before, false);
+    before = transition.status;
+  }
+}
+
+}  // namespace vantu

@@ -1,0 +1,249 @@
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QSettings>
+
+#include <exception>
+#include <memory>
+
+#include <tinyxml2.h>
+#include <vantu2/log_snapshots.h>
+
+#include "log_parser.h"
+#include "plugins_registry.h"
+#include "replay/load_progress.h"
+#include "replay/log_player.h"
+#include "replay/log_preparation.h"
+#include "replay/log_replay_mode.h"
+#include "replay/log_summary.h"
+#include "ui_replay_panel_widget.h"
+#include "utils/message_box.h"
+#include "utils/recent_files_menu.h"
+#include "utils/regular_file.h"
+#include "utils/transitions_model.h"
+#include "utils/worker_task.h"
+#include "view_controller.h"
+#include "widgets/transitions_widget.h"
+#include "widgets/trees_widget.h"
+
+namespace
+{
+const char* const kLastExtensionKey = "LogReplayMode::lastExtension";
+const char* const kLoadDirectoryKey = "Replay::LoadFile";
+const char* const kRecentFilesKey = "Replay.recentlyLoadedDatafile";
+const char* const kLoadErrorTitle = "Error loading File";
+constexpr unsigned kSnapshotSpacing = 200;
+
+void logTiming(const char* stage, qint64 ms)
+{
+  qInfo().noquote() << QString("%1%2ms").arg(stage).arg(ms);
+}
+
+// Ends the progress display however the load ends.
+class ProgressScope
+{
+public:
+  explicit ProgressScope(LoadProgress& progress)
+    : _progress(progress)
+  {
+  }
+  ~ProgressScope() { _progress.finish(); }
+  ProgressScope(const ProgressScope&) = delete;
+  ProgressScope& operator=(const ProgressScope&) = delete;
+
+private:
+  LoadProgress& _progress;
+};
+}  // namespace
+
+void LogReplayMode::initParsers()
+{
+  _parsers = LogParserTable(PluginRegistry<LogParser>::instance().registered());
+}
+
+void LogReplayMode::init()
+{
+  updateRecentFileMenu(QSettings().value(kRecentFilesKey).toStringList());
+}
+
+void LogReplayMode::onLoadRequested()
+{
+  const QString filters = _parsers.dialogFilters(QSettings().value(kLastExtensionKey, "db3").toString());
+  const QString path = _view_controller->browseFile(tr("Log File"), kLoadDirectoryKey, filters, nullptr);
+  if (!path.isEmpty() && openFile(path))
+  {
+    QSettings().setValue(kLastExtensionKey, QFileInfo(path).suffix());
+  }
+}
+
+bool LogReplayMode::openFile(const QString& path)
+{
+  QElapsedTimer total;
+  total.start();
+  qInfo().noquote() << "Opening log... ";
+  const QString suffix = QFileInfo(path).suffix();
+  const std::shared_ptr<LogParser> parser = _parsers.parserFor(suffix);
+  if (!parser)
+  {
+    ShowWarning(nullptr, kLoadErrorTitle, QString("The file extension [%1] is not recognized as a valid one").arg(suffix));
+    return false;
+  }
+
+  // A FIFO or a device would never end the parse, which runs on this thread.
+  if (const vantu::Valid regular = CheckRegularFile(path); !regular)
+  {
+    ShowWarning(nullptr, kLoadErrorTitle, QString::fromStdString(regular.error()));
+    return false;
+  }
+  const ProgressScope progressScope(*_load_progress);
+  _load_progress->setStage("Opening log...");
+  if (const vantu::Valid parsed = parser->parse(path); !parsed)
+  {
+    ShowWarning(nullptr, kLoadErrorTitle, QString::fromStdString(parsed.error()));
+    return false;
+  }
+  onClose();
+  try
+  {
+    if (!loadParsedLog(path, *parser))
+    {
+      return false;
+    }
+  }
+  catch (const std::exception& error)
+  {
+    // Out of memory while preparing: nothing half-filled stays.
+    onClose();
+    ShowWarning(nullptr, kLoadErrorTitle, QString("The log could not be prepared for replay: %1").arg(error.what()));
+    return false;
+  }
+  logTiming("Total loading time: ", total.elapsed());
+  return true;
+}
+
+bool LogReplayMode::loadParsedLog(const QString& path, const LogParser& parser)
+{
+  std::shared_ptr<vantu::LogInfo> info = parser.getLogInfo();
+  if (!info || info->transitions.empty())
+  {
+    ShowInformation(_left_panel, "Empty log", "The file was parsed correctly, but it doesn't contain any transitions.");
+    return false;
+  }
+  auto sorting = StartWorkerTask([&info] { vantu::SortTransitions(*info); });
+  AwaitWorkerTask(sorting);
+  const std::size_t count = info->transitions.size();
+  const Microseconds first = info->transitions.front().timestamp;
+  const Microseconds last = info->transitions.back().timestamp;
+  if (!loadTree(path, parser.getTreeXML()))
+  {
+    qDebug() << "treeNotReady";
+    return false;
+  }
+  _log_info = info;
+
+  // Names come from the project store, which only this thread may read; the table task then
+  // needs no lookup of its own.
+  auto model = std::make_unique<TransitionsModel>(_data_controller);
+  const std::vector<QString> names = vantu::NameTransitionNodes(
+      *model, info->transitions, [this](uint16_t uid) { return _data_controller->getNodeNameWithUID(uid); });
+  // The futures wait for their tasks when destroyed, so nothing they use goes before them.
+  auto table = StartWorkerTask([&model, &info, &names] {
+    QElapsedTimer timer;
+    timer.start();
+    vantu::FillTransitionsTable(*model, info->transitions, names);
+    return timer.elapsed();
+  });
+  auto snapshots = StartWorkerTask([&info] {
+    QElapsedTimer timer;
+    timer.start();
+    if (info->snapshots.empty())
+    {
+      info->snapshots = vantu::CreateLogSnapshots(info->node_uids, info->transitions, kSnapshotSpacing);
+    }
+    return timer.elapsed();
+  });
+
+  _load_progress->setStage("Display tree...");
+  QElapsedTimer display;
+  display.start();
+  if (!_main_tree_name.isEmpty())
+  {
+    emit treeShowRequested(TreeID{path + "/" + _main_tree_name, _main_tree_name});
+  }
+  logTiming("Display tree: ", display.elapsed());
+
+  _load_progress->setStage("Generate table...");
+  logTiming("Generate table: ", AwaitWorkerTask(table));
+  _transitions_widget->setModel(model.release(), first, last - first);
+  _load_progress->setStage("Generate snapshots...");
+  logTiming("Generate snapshots: ", AwaitWorkerTask(snapshots));
+  _player->setLogInfo(_log_info);
+
+  setTimeRange(first, last - first);
+  updateRecentFileMenu({path});
+  showSummary(count, first, last);
+  ui_left_panel->buttonClose->setEnabled(true);
+  emit _view_controller->rightPanelVisiblityChanged(true);
+  emit _view_controller->stateChanged(1);
+  _view_controller->zoomHomeCurrentView();
+  return true;
+}
+
+bool LogReplayMode::loadTree(const QString& path, const QByteArray& xml)
+{
+  tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
+  const tinyxml2::XMLElement* root = _data_controller->parseXMLData(xml, doc);
+  if (root == nullptr)
+  {
+    return false;
+  }
+  if (const tinyxml2::XMLElement* models = root->FirstChildElement("TreeNodesModel"))
+  {
+    if (!_data_controller->loadModelFromXML(models, false, true))
+    {
+      return false;
+    }
+  }
+  DataController::TreeMap trees;
+  if (!_data_controller->getTreesFromXml(root, trees))
+  {
+    return false;
+  }
+  for (auto tree = trees.cbegin(); tree != trees.cend(); ++tree)
+  {
+    _data_controller->insertTree(TreeID{path + "/" + tree.key(), tree.key()}, tree.value());
+  }
+  addTreeItems(path, trees);
+  return true;
+}
+
+void LogReplayMode::addTreeItems(const QString& rootPath, const DataController::TreeMap& trees)
+{
+  _log_trees_widget->addRoot(rootPath);
+  const TreeHierarchyResult hierarchy = DataController::buildTreeHierarchy(trees);
+  for (const TreeWidgetInfo& tree : hierarchy.trees)
+  {
+    _log_trees_widget->addTree(tree.displayName, tree.treeKey, tree.parentKey);
+  }
+  _main_tree_name = hierarchy.mainTreeKey;
+}
+
+void LogReplayMode::showSummary(std::size_t count, Microseconds first, Microseconds last)
+{
+  ui_left_panel->labelCount->setText(QString::number(count));
+  ui_left_panel->labelDuration->setText(vantu::LogDurationText(last - first));
+  ui_left_panel->labelFirstTime->setText(vantu::LogFirstTimeText(first));
+}
+
+void LogReplayMode::updateRecentFileMenu(const QStringList& addedFiles)
+{
+  UpdateRecentFilesMenu(_recent_files, ui_left_panel->buttonRecent, kRecentFilesKey, addedFiles, this,
+                        [this](const QString& file) { openFile(file); });
+}
+
+void LogReplayMode::onClearRecentFiles()
+{
+  ClearRecentFilesMenu(_recent_files);
+  updateRecentFileMenu({});
+}
