@@ -42,18 +42,21 @@ TEST(ProgramRecording, RecordsWhatTheUserDidOncePerInputWhenTheProgramEnds)
   AutomationClient client;
   ASSERT_TRUE(client.open(port));
 
+  // Hidden windows hold filter fields of the same name, and the toolkit lists its windows in no
+  // set order: the path names the editor panel's.
+  const QString filter = "mainWindow/centralwidget/leftSplitter/leftPanel/stackedWidgetSide/editorPanel/leFilter";
   // Focusing activates the window; nothing is recorded for it.
-  client.result("focus", {{"target", "@name:leFilter"}});
-  client.result("type", {{"target", "@name:leFilter"}, {"text", "abc"}});
+  client.result("focus", {{"target", filter}});
+  client.result("type", {{"target", filter}, {"text", "abc"}});
   // Off the centre, a click is a real press and release (clicks arrive a moment later).
   client.result("click", {{"target", "@name:toolButtonEditMode"}, {"pos", QJsonObject{{"x", 3}, {"y", 3}}}});
   client.result("wait_idle", {{"timeout_ms", 2000}});
-  client.result("key", {{"target", "@name:leFilter"}, {"key", "Escape"}});
+  client.result("key", {{"target", filter}, {"key", "Escape"}});
   // A label takes no press: its parents up to the window see the same press in turn.
   client.result("click", {{"target", "mainWindow/centralwidget/leftSplitter/leftPanel/stackedWidgetSide/editorPanel/label"}});
   client.result("wait_idle", {{"timeout_ms", 2000}});
   // Taken by the save action before any widget sees a key press.
-  client.result("key", {{"target", "@name:leFilter"}, {"key", "S"}, {"modifiers", QJsonArray{"ctrl"}}});
+  client.result("key", {{"target", filter}, {"key", "S"}, {"modifiers", QJsonArray{"ctrl"}}});
   EXPECT_TRUE(client.result("quit").value("quitting").toBool());
   ASSERT_EQ(program.waitForExit(), 0) << program.errorOutput().toStdString();
 
