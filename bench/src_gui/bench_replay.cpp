@@ -1,7 +1,9 @@
-// The log replay on a long log: opening a 10,000,000-transition FileLogger2 log of a 1,000-node
-// tree against the parser plug-in's own parse, with the growth of the resident set at its peak;
-// 10,000 random seeks of the player; one playback tick while three 1,000-node canvases are open.
-// The logs are written into a temporary folder that goes when the benchmark ends.
+// The log replay on a long log: what a 10,000,000-transition FileLogger2 log of a 1,000-node tree
+// costs in memory; opening it against the parser plug-in's own parse, with the growth of the
+// resident set at its peak; 10,000 random seeks of the player; one playback tick while three
+// 1,000-node canvases are open. The logs are written into a temporary folder that goes when the
+// benchmark ends. Memory figures hold for a benchmark run on its own (--benchmark_filter), as
+// memory freed by an earlier one is reused.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -163,50 +165,6 @@ void RecordStage(QtMsgType, const QMessageLogContext&, const QString& message)
 
 constexpr double kMB = 1024.0 * 1024.0;
 
-void BM_OpenLog(benchmark::State& state)
-{
-  const std::shared_ptr<LogParser> parser = Tessaly();
-  const auto started = std::chrono::steady_clock::now();
-  if (!ParseLongLog(state, parser.get()))
-  {
-    return;
-  }
-  const double parseMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-  parser->clear();
-
-  MainWindow window;
-  window.resize(1600, 800);
-  window.show();
-  window.switchMode("Log Replay");
-  auto* mode = window.findChild<LogReplayMode*>();
-  double peak = 0;
-  for (auto _ : state)
-  {
-    const std::int64_t before = StatusBytes("VmRSS");
-    ResetPeak();
-    const QtMessageHandler previous = qInstallMessageHandler(RecordStage);
-    const bool opened = mode->openFile(LongLog());
-    qInstallMessageHandler(previous);
-    peak = double(StatusBytes("VmHWM") - before);
-    if (!opened)
-    {
-      state.SkipWithError("the log did not open");
-      return;
-    }
-  }
-  const double transitions = double(kTransitions) * sizeof(vantu::LogTransition);
-  const double snapshots = double(kTransitions / 200 + 1) * kNodes * sizeof(BT::NodeStatus);
-  state.counters["parse_ms"] = parseMs;
-  state.counters["open_ms"] = Stages().value("Total loading time");
-  state.counters["open_per_parse"] = Stages().value("Total loading time") / parseMs;
-  state.counters["display_ms"] = Stages().value("Display tree");
-  state.counters["table_ms"] = Stages().value("Generate table");
-  state.counters["snapshots_ms"] = Stages().value("Generate snapshots");
-  state.counters["peak_MB"] = peak / kMB;
-  state.counters["budget_MB"] = (2 * transitions + snapshots) / kMB;
-}
-BENCHMARK(BM_OpenLog)->Unit(benchmark::kMillisecond)->Iterations(1);
-
 // What the log itself costs, without the canvas: the parse, the table as the panel shows it and
 // the snapshots, each as the growth of the resident set it adds.
 void BM_LogMemory(benchmark::State& state)
@@ -242,9 +200,60 @@ void BM_LogMemory(benchmark::State& state)
     state.counters["rows_MB"] = double(filled - parsed) / kMB;
     state.counters["snapshots_MB"] = double(snapshots - shown) / kMB;
     state.counters["total_MB"] = double(snapshots - start) / kMB;
+    // The goal: twice the transitions' own size, plus the snapshots'.
+    const double stateBytes = double(info->node_uids->size() * sizeof(BT::NodeStatus) + sizeof(vantu::LogSnapshot));
+    state.counters["budget_MB"] =
+        (2.0 * double(info->transitions.size() * sizeof(vantu::LogTransition)) + double(info->snapshots.size()) * stateBytes) / kMB;
   }
 }
 BENCHMARK(BM_LogMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_OpenLog(benchmark::State& state)
+{
+  // The parser's own time: the better of two parses, the file being in the page cache for both.
+  const std::shared_ptr<LogParser> parser = Tessaly();
+  double parseMs = 0;
+  for (int i = 0; i < 2; ++i)
+  {
+    const auto started = std::chrono::steady_clock::now();
+    if (!ParseLongLog(state, parser.get()))
+    {
+      return;
+    }
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    parseMs = i == 0 ? ms : std::min(parseMs, ms);
+    parser->clear();
+  }
+
+  MainWindow window;
+  window.resize(1600, 800);
+  window.show();
+  window.switchMode("Log Replay");
+  auto* mode = window.findChild<LogReplayMode*>();
+  double peak = 0;
+  for (auto _ : state)
+  {
+    const std::int64_t before = StatusBytes("VmRSS");
+    ResetPeak();
+    const QtMessageHandler previous = qInstallMessageHandler(RecordStage);
+    const bool opened = mode->openFile(LongLog());
+    qInstallMessageHandler(previous);
+    peak = double(StatusBytes("VmHWM") - before);
+    if (!opened)
+    {
+      state.SkipWithError("the log did not open");
+      return;
+    }
+  }
+  state.counters["parse_ms"] = parseMs;
+  state.counters["open_ms"] = Stages().value("Total loading time");
+  state.counters["open_per_parse"] = Stages().value("Total loading time") / parseMs;
+  state.counters["display_ms"] = Stages().value("Display tree");
+  state.counters["table_ms"] = Stages().value("Generate table");
+  state.counters["snapshots_ms"] = Stages().value("Generate snapshots");
+  state.counters["peak_MB"] = peak / kMB;
+}
+BENCHMARK(BM_OpenLog)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_RandomSeeks(benchmark::State& state)
 {

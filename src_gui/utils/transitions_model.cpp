@@ -157,6 +157,11 @@ Microseconds TransitionsModel::timestamp(int row) const
   return _transitions[row].timestamp;
 }
 
+BT::NodeStatus TransitionsModel::status(int row) const
+{
+  return _transitions[row].status;
+}
+
 uint16_t TransitionsModel::uid(int row) const
 {
   return _transitions[row].uid;

@@ -75,6 +75,7 @@ public:
 
   FullRow getFullRow(int row) const;
   Microseconds timestamp(int row) const;
+  BT::NodeStatus status(int row) const;
   uint16_t uid(int row) const;
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;

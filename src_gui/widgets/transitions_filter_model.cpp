@@ -61,8 +61,7 @@ void TransitionsFilterModel::setTimeRange(bool enable, Microseconds start, Micro
 
 bool TransitionsFilterModel::filterAcceptsRow(int source_row, const QModelIndex&) const
 {
-  const TransitionsModel::FullRow row = _model->getFullRow(source_row);
-  if (_hide_idle && row.status == BT::NodeStatus::IDLE)
+  if (_hide_idle && _model->status(source_row) == BT::NodeStatus::IDLE)
   {
     return false;
   }
@@ -70,6 +69,12 @@ bool TransitionsFilterModel::filterAcceptsRow(int source_row, const QModelIndex&
   {
     return false;
   }
+  if (_filter_in.isEmpty() && _filter_out.isEmpty())
+  {
+    return true;
+  }
+  // Only the words need the row's name, the slower part of a row to find.
+  const TransitionsModel::FullRow row = _model->getFullRow(source_row);
   for (const QString& word : _filter_in)
   {
     if (!row.name->contains(word, Qt::CaseInsensitive))

@@ -54,6 +54,7 @@ TransitionsWidget::TransitionsWidget(QWidget* parent)
   , _proxy(new TransitionsFilterModel(_table_model, this))
 {
   ui->setupUi(this);
+  applyDisplayOptions();
   ui->tableView->setModel(_proxy);
   updateTableModel();
 
@@ -110,6 +111,14 @@ void TransitionsWidget::setModel(TransitionsModel* model, Microseconds startTime
     _table_model->setParent(this);
   }
   _proxy = new TransitionsFilterModel(_table_model, this);
+  // Set before the view sees the rows: afterwards each of these goes over every row, and a log
+  // may bring millions.
+  applyDisplayOptions();
+  if (_table_model->rowCount() > 0)
+  {
+    ui->tableView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    ui->tableView->verticalHeader()->setDefaultSectionSize(statusTextRect().height() + 6);
+  }
   ui->tableView->setModel(_proxy);
   updateTableModel();
   resetTimeRange();
@@ -213,15 +222,12 @@ void TransitionsWidget::updateTableModel()
   if (rows > 0)
   {
     // Two strings measure the columns: the widest status and the latest (longest) time.
-    const QFontMetrics metrics(ui->tableView->font());
-    const QRect status = metrics.boundingRect("RUNNING");
     const QString lastTime = _table_model->index(rows - 1, TransitionsModel::TimeColumn).data().toString();
-    const int statusWidth = std::max(kMinimumColumnWidth, status.width() + 10);
-    ui->tableView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    ui->tableView->verticalHeader()->setDefaultSectionSize(status.height() + 6);
+    const int statusWidth = std::max(kMinimumColumnWidth, statusTextRect().width() + 10);
     header->setSectionResizeMode(QHeaderView::Fixed);
     header->resizeSection(TransitionsModel::TimeColumn,
-                          std::max(kMinimumColumnWidth, metrics.boundingRect(lastTime).width() + 10));
+                          std::max(kMinimumColumnWidth,
+                                   QFontMetrics(ui->tableView->font()).boundingRect(lastTime).width() + 10));
     header->resizeSection(TransitionsModel::PrevColumn, statusWidth);
     header->resizeSection(TransitionsModel::StatusColumn, statusWidth);
   }
@@ -231,10 +237,19 @@ void TransitionsWidget::updateTableModel()
   }
   header->setSectionResizeMode(TransitionsModel::NameColumn, QHeaderView::Stretch);
 
+  ui->tableView->setColumnHidden(TransitionsModel::PrevColumn, ui->checkBoxPrevious->isChecked());
+}
+
+void TransitionsWidget::applyDisplayOptions()
+{
   _table_model->setShowFullname(ui->checkBoxFullname->isChecked());
   _proxy->setFilter(ui->lineEditFilter->text());
   _proxy->setHideIdleStatus(ui->checkBoxIdle->isChecked());
-  ui->tableView->setColumnHidden(TransitionsModel::PrevColumn, ui->checkBoxPrevious->isChecked());
+}
+
+QRect TransitionsWidget::statusTextRect() const
+{
+  return QFontMetrics(ui->tableView->font()).boundingRect("RUNNING");
 }
 
 void TransitionsWidget::resetTimeRange()

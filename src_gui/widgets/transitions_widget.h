@@ -7,6 +7,7 @@
 
 #include <vantu2/basic_types.h>
 
+class QRect;
 class QResizeEvent;
 class TransitionsFilterModel;
 class TransitionsModel;
@@ -58,7 +59,13 @@ protected:
   void resizeEvent(QResizeEvent* event) override;
 
 private:
+  // The column widths and the hidden previous-status column.
   void updateTableModel();
+  // Full names, the filter words and the idle filter, from the panel's widgets; set before the
+  // view is attached, as each goes over every row once it is.
+  void applyDisplayOptions();
+  // The widest status text, which sizes the rows and the status columns.
+  QRect statusTextRect() const;
   void resetTimeRange();
   void applyFilterText();
   void showFilterOptions();
