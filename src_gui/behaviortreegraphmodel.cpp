@@ -1,8 +1,9 @@
 #include "behaviortreegraphmodel.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QGraphicsScene>
 #include <QProgressDialog>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <atomic>
@@ -627,18 +628,76 @@ bool BehaviorTreeInstanceGraphModel::deleteNode(NodeId nodeId)
     item->deleteLater();
     info->item = nullptr;
   }
-  const vantu::UID uid = info->uid();
-  const BT::NodeType type = info->model() ? info->model()->type : BT::NodeType::UNDEFINED;
+  const RemovedNode removed{nodeId, info->uid(), info->model() ? info->model()->type : BT::NodeType::UNDEFINED};
   _nodes_info.erase(nodeId);
+  if (_removal_batch)
+  {
+    _removal_batch->push_back(removed);
+    return true;
+  }
 
   checkIfStateIsValid();
   checkPortTypeMismatches();
   emit nodeDeleted(nodeId);
-  if (uid != vantu::NoUID)
+  if (removed.uid != vantu::NoUID)
   {
-    emit nodeDeletedWithUID(uid, type);
+    emit nodeDeletedWithUID(removed.uid, removed.type);
   }
   return true;
+}
+
+int BehaviorTreeInstanceGraphModel::deleteNodes(const std::vector<NodeId>& nodeIds)
+{
+  int deleted = 0;
+  runDeletionBatch([&] {
+    for (const NodeId id : nodeIds)
+    {
+      deleted += deleteNode(id) ? 1 : 0;
+    }
+  });
+  return deleted;
+}
+
+void BehaviorTreeInstanceGraphModel::runDeletionBatch(const std::function<void()>& deletions)
+{
+  if (_removal_batch)
+  {
+    deletions();
+    return;
+  }
+  // Each check walks the whole graph, and so does each write-back: once per removal, deleting
+  // a selection of a large tree would be quadratic.
+  std::vector<RemovedNode> removed;
+  {
+    _removal_batch.emplace();
+    const auto end = qScopeGuard([this, &removed] { removed = *std::exchange(_removal_batch, std::nullopt); });
+    BtGraphics::BtSceneBatchGuard batch(_scene);
+    deletions();
+  }
+  if (removed.empty())
+  {
+    return;
+  }
+  checkIfStateIsValid();
+  checkPortTypeMismatches();
+  const bool tree_sync = _tree_sync_enabled;
+  {
+    FlagsLockHelper lock(this, false, true);
+    for (const RemovedNode& node : removed)
+    {
+      emit nodeDeleted(node.id);
+      if (node.uid != vantu::NoUID)
+      {
+        emit nodeDeletedWithUID(node.uid, node.type);
+      }
+    }
+  }
+  // What the write-back connections do for a single removal, once.
+  if (tree_sync)
+  {
+    updateTree();
+    _delayed_treemove_proxy.triggerSignal();
+  }
 }
 
 bool BehaviorTreeInstanceGraphModel::deleteNodeKeepConnection(NodeId nodeId)
@@ -667,8 +726,7 @@ bool BehaviorTreeInstanceGraphModel::deleteNodeKeepConnection(NodeId nodeId)
 
 void BehaviorTreeInstanceGraphModel::deleteNodeAndChildren(NodeId nodeId)
 {
-  BtGraphics::BtSceneBatchGuard batch(_scene);
-  deleteSubtreePostOrder(nodeId);
+  runDeletionBatch([this, nodeId] { deleteSubtreePostOrder(nodeId); });
 }
 
 void BehaviorTreeInstanceGraphModel::deleteSubtreePostOrder(NodeId nodeId)
@@ -811,8 +869,9 @@ vantu::Valid BehaviorTreeInstanceGraphModel::appendTree(NodeId rootNode, const T
   QProgressDialog* progress = nullptr;
   if (large && !IsHeadlessMode())
   {
+    // Over the window, whose style sheet it takes.
     progress = new QProgressDialog(QCoreApplication::translate("BehaviorTreeInstanceGraphModel", "Building the Tree"),
-                                   QString(), 0, static_cast<int>(count));
+                                   QString(), 0, static_cast<int>(count), QApplication::activeWindow());
     progress->setCancelButton(nullptr);
     progress->setWindowModality(Qt::WindowModal);
     progress->setMinimumDuration(0);
@@ -825,19 +884,20 @@ vantu::Valid BehaviorTreeInstanceGraphModel::appendTree(NodeId rootNode, const T
     {
       const auto& [id, instance] = gathered[k - 1];
       addNodeWithID(*instance, id);
-      if (large && k % (progress != nullptr ? step : kPostedEventsFlushStep) == 0)
+      if (large && k % step == 0)
       {
         if (progress != nullptr)
         {
           progress->setValue(static_cast<int>(k));
-          QCoreApplication::processEvents();
         }
-        else
-        {
-          // Qt merges a widget's repeated layout requests by scanning every pending event; left
-          // to pile up over thousands of new widgets, that scan makes loading quadratic.
-          QCoreApplication::sendPostedEvents();
-        }
+        // Also without a dialog: automation clients are answered while a large tree is laid.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+      }
+      else if (large && k % kPostedEventsFlushStep == 0)
+      {
+        // Qt merges a widget's repeated layout requests by scanning every pending event; left
+        // to pile up over thousands of new widgets, that scan makes loading quadratic.
+        QCoreApplication::sendPostedEvents();
       }
       NodeInfo* info = getNodeInfo(id);
       if (info == nullptr)

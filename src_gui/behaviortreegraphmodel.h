@@ -14,8 +14,10 @@
 #include <QVariant>
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -147,6 +149,9 @@ public:
   void addConnection(ConnectionId connectionId);
   bool deleteConnection(ConnectionId connectionId);
   bool deleteNode(NodeId nodeId);
+  // Removes several nodes with one validity and port check and one write-back for all of them;
+  // the signals of each removal follow the checks. Returns how many of them were known.
+  int deleteNodes(const std::vector<NodeId>& nodeIds);
   // Hangs the children under the node's parent; refuses when that parent could not take them all.
   bool deleteNodeKeepConnection(NodeId nodeId);
   void deleteNodeAndChildren(NodeId nodeId);
@@ -294,6 +299,8 @@ private:
   vantu::NodeInstance::Ptr copySubtree(NodeId nodeId, const NodeInfo* info, NodeId start,
                                        std::vector<vantu::NodeInstance::Ptr>& nodes) const;
   void deleteSubtreePostOrder(NodeId nodeId);
+  // Runs `deletions` as one batch of removals (see deleteNodes); a batch inside a batch joins it.
+  void runDeletionBatch(const std::function<void()>& deletions);
   void deleteDetachedItems();
   bool isRootNode(NodeId nodeId) const;
   bool searchHolds(vantu::UID uid) const;
@@ -321,4 +328,13 @@ private:
   std::shared_ptr<QJsonDocument> _currentState;
   GraphModelSerializer _serializer{*this};
   std::vector<QMetaObject::Connection> _tree_sync_connections;
+  // The nodes removed by the running batch of removals, with what their signals carry; none
+  // outside a batch.
+  struct RemovedNode
+  {
+    NodeId id;
+    vantu::UID uid;
+    BT::NodeType type;
+  };
+  std::optional<std::vector<RemovedNode>> _removal_batch;
 };

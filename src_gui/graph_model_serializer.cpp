@@ -389,10 +389,7 @@ void GraphModelSerializer::loadState(const std::shared_ptr<QJsonDocument>& json)
     {
       batch.emplace(_model.scene());
     }
-    for (const NodeId id : changed)
-    {
-      _model.deleteNode(id);
-    }
+    _model.deleteNodes(changed);
     // Edges the snapshot also holds stay; the others go, and the missing ones are added below.
     for (const ConnectionId& edge : _model.ConnectionIdsOrdered())
     {

@@ -7,7 +7,9 @@
 #include <QSettings>
 #include <QStringList>
 
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace
 {
@@ -33,17 +35,15 @@ qsizetype paletteStart(const QStringList& lines)
   return -1;
 }
 
-}  // namespace
-
-QString ApplyPaletteToStyleSheet(const QString& stylesheet)
+// The palette block of a template and the index of the first line after it; nothing without a
+// complete block.
+std::optional<std::pair<QHash<QString, QString>, qsizetype>> readPalette(const QStringList& lines)
 {
-  const QStringList lines = stylesheet.split(QLatin1Char('\n'));
   qsizetype line_index = paletteStart(lines);
   if (line_index < 0)
   {
-    return {};
+    return std::nullopt;
   }
-
   QHash<QString, QString> palette;
   bool palette_closed = false;
   for (++line_index; line_index < lines.size() && !palette_closed; ++line_index)
@@ -65,11 +65,40 @@ QString ApplyPaletteToStyleSheet(const QString& stylesheet)
   }
   if (!palette_closed)
   {
+    return std::nullopt;
+  }
+  return std::pair{palette, line_index};
+}
+
+}  // namespace
+
+QHash<QString, QString> StyleSheetPalette(const QString& stylesheet)
+{
+  const auto palette = readPalette(stylesheet.split(QLatin1Char('\n')));
+  return palette ? palette->first : QHash<QString, QString>();
+}
+
+QString PaletteValue(const QHash<QString, QString>& palette, const QString& name)
+{
+  const auto entry = palette.constFind(name);
+  if (entry == palette.constEnd())
+  {
+    throw std::runtime_error("Problem loading stylesheet: can't find palette id: " + name.toStdString());
+  }
+  return *entry;
+}
+
+QString ApplyPaletteToStyleSheet(const QString& stylesheet)
+{
+  const QStringList lines = stylesheet.split(QLatin1Char('\n'));
+  const auto palette = readPalette(lines);
+  if (!palette)
+  {
     return {};
   }
 
   QString result;
-  for (; line_index < lines.size(); ++line_index)
+  for (qsizetype line_index = palette->second; line_index < lines.size(); ++line_index)
   {
     QString line = lines[line_index];
     const qsizetype open = line.indexOf(QLatin1String("${"));
@@ -80,13 +109,7 @@ QString ApplyPaletteToStyleSheet(const QString& stylesheet)
       {
         throw std::runtime_error("problem loading stylesheet. Unclosed ${}");
       }
-      const QString name = line.mid(open + 2, close - open - 2);
-      const auto entry = palette.constFind(name);
-      if (entry == palette.constEnd())
-      {
-        throw std::runtime_error("Problem loading stylesheet: can't find palette id: " + name.toStdString());
-      }
-      line.replace(open, close - open + 1, *entry);
+      line.replace(open, close - open + 1, PaletteValue(palette->first, line.mid(open + 2, close - open - 2)));
     }
     result += line + QLatin1Char('\n');
   }

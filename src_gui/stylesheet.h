@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 // Style-sheet templates name their colours once, in a palette block between the lines holding
@@ -10,6 +11,14 @@
 // value. No palette block gives the empty text. Throws std::runtime_error for an unclosed
 // placeholder or a name the palette lacks.
 QString ApplyPaletteToStyleSheet(const QString& stylesheet);
+
+// The palette block of a template as ApplyPaletteToStyleSheet reads it, name to value; empty
+// without a complete block.
+QHash<QString, QString> StyleSheetPalette(const QString& stylesheet);
+
+// One palette entry. Throws std::runtime_error("Problem loading stylesheet: can't find palette
+// id: " and the name) when the palette lacks it.
+QString PaletteValue(const QHash<QString, QString>& palette, const QString& name);
 
 // The embedded-widget template with its palette filled from the "EmbeddedWidgetStyle" object of
 // a theme; still to be passed through ApplyPaletteToStyleSheet. Throws

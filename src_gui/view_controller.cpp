@@ -152,7 +152,7 @@ void ViewController::onTreeShowRequested(const TreeID& treeId)
   graphModel->setSearchResults(_search_results);
 
   _graphic_views->addTreeToMain(canvas, treeId);
-  zoomHomeCurrentView();
+  zoomToStartCurrentView();
   emit treeIsShown(treeId);
 
   connectCanvas(canvas);
@@ -226,6 +226,14 @@ void ViewController::zoomHomeCurrentView()
   if (GraphicsWidget* canvas = currentGraphicsWidget())
   {
     canvas->zoomHome();
+  }
+}
+
+void ViewController::zoomToStartCurrentView()
+{
+  if (GraphicsWidget* canvas = currentGraphicsWidget())
+  {
+    canvas->zoomToStart();
   }
 }
 
@@ -410,12 +418,15 @@ void ViewController::updateStyle(bool useResource)
   const QString prefix = useResource ? QString(":/resources") : QString(VANTU_RESOURCE_SOURCE_DIR);
   try
   {
-    // Setting a sheet re-polishes every widget of the program, even when the text is the same;
-    // the node-editor theme does not change it.
+    // On the window, not the application: a sheet of the application would restyle every node
+    // widget of every canvas, which live outside the window's widget tree. Setting a sheet
+    // re-polishes every widget it reaches, even when the text is the same; the node-editor
+    // theme does not change it.
     const QString sheet = ApplyPaletteToStyleSheet(readText(prefix + "/stylesheet_light.qss"));
-    if (sheet != qApp->styleSheet())
+    if (QWidget* window = _parent_widget != nullptr ? _parent_widget->window() : nullptr;
+        window != nullptr && sheet != window->styleSheet())
     {
-      qApp->setStyleSheet(sheet);
+      window->setStyleSheet(sheet);
     }
   }
   catch (const std::runtime_error& error)

@@ -64,6 +64,8 @@ public:
   void reorderViews();
   void reorderCurrentView();
   void zoomHomeCurrentView();
+  // The first view of the tree just shown (see GraphicsWidget::zoomToStart).
+  void zoomToStartCurrentView();
   void switchLayout();
   void changeLayout(BtGraphics::PortLayout layout);
   BtGraphics::PortLayout layout() const { return layout_; }

@@ -85,5 +85,5 @@ void EditorMode::showCanvases()
 {
   emit _view_controller->stateChanged(1);
   // Fitted once the new tab has been laid out.
-  QTimer::singleShot(0, _view_controller, &ViewController::zoomHomeCurrentView);
+  QTimer::singleShot(0, _view_controller, &ViewController::zoomToStartCurrentView);
 }

@@ -5,8 +5,10 @@
 #include <QUndoStack>
 #include <QVariant>
 
+#include <algorithm>
 #include <array>
 #include <expected>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -140,14 +142,11 @@ QJsonObject deleteSelection(const CurrentCanvas& canvas, const QJsonObject& /*pa
     {
       deletedConnections += model.deleteConnection(connection) ? 1 : 0;
     }
-    for (const NodeId id : nodes)
-    {
-      // The root stays, selected or not.
-      if (id != model.getRootNodeId() && model.deleteNode(id))
-      {
-        ++deletedNodes;
-      }
-    }
+    // The root stays, selected or not.
+    std::vector<NodeId> removable;
+    std::copy_if(nodes.begin(), nodes.end(), std::back_inserter(removable),
+                 [&model](NodeId id) { return id != model.getRootNodeId(); });
+    deletedNodes = model.deleteNodes(removable);
   }
   // As for the user's deletion: the step is taken after it, so that it holds the change, and
   // none is taken when nothing went.

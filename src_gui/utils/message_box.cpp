@@ -1,5 +1,6 @@
 #include "utils/message_box.h"
 
+#include <QApplication>
 #include <QDebug>
 
 namespace
@@ -16,7 +17,9 @@ QMessageBox::StandardButton show(BoxFunction box, QtMsgType headless_level, QWid
 {
   if (!IsHeadlessMode())
   {
-    return box(parent, title, text, buttons, defaultButton);
+    // The application's style sheet lies on the main window: a box without a parent takes the
+    // active window, and with it the sheet.
+    return box(parent != nullptr ? parent : QApplication::activeWindow(), title, text, buttons, defaultButton);
   }
   switch (headless_level)
   {

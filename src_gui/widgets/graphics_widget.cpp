@@ -61,6 +61,18 @@ QStringList modelNamesOfType(const vantu::NodeModelLibrary& library, BT::NodeTyp
   return names;
 }
 
+// What zoomHome fits into the view.
+QRectF homeRect(const QGraphicsScene& scene)
+{
+  QRectF rect = scene.itemsBoundingRect();
+  rect.setHeight(std::max(rect.height() * 1.2, 300.0));
+  return rect;
+}
+
+constexpr double kHomeMargin = 0.9;
+// The share of the view left between its edge and the root in the first view of a large tree.
+constexpr double kStartRootMargin = 0.05;
+
 } // namespace
 
 GraphicsWidget::GraphicsWidget(ProjectData* instances, ViewController* viewController, QWidget* parent)
@@ -268,13 +280,60 @@ void GraphicsWidget::focusOnUID(unsigned uid)
 
 void GraphicsWidget::zoomHome()
 {
-  QRectF rect = _scene->itemsBoundingRect();
-  rect.setHeight(std::max(rect.height() * 1.2, 300.0));
+  const QRectF rect = homeRect(*_scene);
   _view->setSceneRect(rect);
   _view->fitInView(rect, Qt::KeepAspectRatio);
-  _view->scale(0.9, 0.9);
-  // A view not laid out yet fits against a provisional size; fit again once it is shown.
-  _zoomHomePending = !_view->isVisible() || _view->viewport()->rect().isEmpty();
+  _view->scale(kHomeMargin, kHomeMargin);
+  updatePendingView(PendingView::Home);
+}
+
+void GraphicsWidget::zoomToStart()
+{
+  const QRectF rect = homeRect(*_scene);
+  const QSizeF viewport = _view->viewport()->size();
+  const double fit = kHomeMargin * std::min(viewport.width() / rect.width(), viewport.height() / rect.height());
+  const auto* root = _graphModel->getNodeInfo(_graphModel->getRootNodeId());
+  if (fit >= BtGraphics::MinimumDetailScale || root == nullptr || root->item == nullptr)
+  {
+    zoomHome();
+    updatePendingView(PendingView::Start);
+    return;
+  }
+  _view->setSceneRect(rect);
+  _view->setTransform(QTransform::fromScale(BtGraphics::MinimumDetailScale, BtGraphics::MinimumDetailScale));
+  // The tree grows away from its root: the root goes near the edge it grows from.
+  const QRectF rootRect = root->item->sceneBoundingRect();
+  const QSizeF visible = viewport / BtGraphics::MinimumDetailScale;
+  QPointF centre = rootRect.center();
+  if (_graphModel->portLayout() == BtGraphics::PortLayout::Horizontal)
+  {
+    centre.setX(rootRect.left() + visible.width() * (0.5 - kStartRootMargin));
+  }
+  else
+  {
+    centre.setY(rootRect.top() + visible.height() * (0.5 - kStartRootMargin));
+  }
+  _view->centerOn(centre);
+  updatePendingView(PendingView::Start);
+}
+
+void GraphicsWidget::updatePendingView(PendingView view)
+{
+  // A view not laid out yet fits against a provisional size; make the view again once it is shown.
+  const bool provisional = !_view->isVisible() || _view->viewport()->rect().isEmpty();
+  _pendingView = provisional ? view : PendingView::None;
+}
+
+void GraphicsWidget::makePendingView()
+{
+  if (_pendingView == PendingView::Start)
+  {
+    zoomToStart();
+  }
+  else if (_pendingView == PendingView::Home)
+  {
+    zoomHome();
+  }
 }
 
 void GraphicsWidget::updateZoomRange()
@@ -425,11 +484,11 @@ bool GraphicsWidget::eventFilter(QObject* watched, QEvent* event)
     return true;
   case QEvent::Show:
     _viewShown = true;
-    if (_zoomHomePending)
+    if (_pendingView != PendingView::None)
     {
       // The layouts give the view its final size once the show has run through.
       _savedGraphicsViewState.reset();
-      QTimer::singleShot(0, this, &GraphicsWidget::zoomHome);
+      QTimer::singleShot(0, this, &GraphicsWidget::makePendingView);
       return false;
     }
     if (_savedGraphicsViewState)
@@ -466,9 +525,9 @@ void GraphicsWidget::resizeEvent(QResizeEvent* event)
 {
   QWidget::resizeEvent(event);
   updateZoomRange();
-  if (_zoomHomePending && _view->isVisible())
+  if (_view->isVisible())
   {
-    zoomHome();
+    makePendingView();
   }
   updateErrorLabelPosition();
 }
@@ -689,10 +748,7 @@ void GraphicsWidget::onDeleteSelection()
     {
       _graphModel->deleteConnection(connection);
     }
-    for (const auto nodeId : nodes)
-    {
-      _graphModel->deleteNode(nodeId);
-    }
+    _graphModel->deleteNodes(nodes);
   }
   // Recorded after the deletion so that the step holds the change and undo restores the nodes.
   _graphModel->saveUndoState(REMOVE_SELECTION, QVariant());

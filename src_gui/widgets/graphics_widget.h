@@ -69,7 +69,11 @@ public:
   QAction* redoAction() const { return _redoAction; }
 
   void focusOnUID(unsigned uid);
+  // Fits the whole tree into the view.
   void zoomHome();
+  // The first view of a tree: fitted whole, unless that would draw its nodes too small to show
+  // their contents; then at the smallest scale that shows them, around the root.
+  void zoomToStart();
   void updateZoomRange();
   void reorder(bool saveUndo);
   void setPortsLayout(BtGraphics::PortLayout layout);
@@ -118,6 +122,15 @@ protected:
   void resizeEvent(QResizeEvent* event) override;
 
 private:
+  // A view asked for before the view had its final size is made again when it is shown.
+  enum class PendingView
+  {
+    None,
+    Home,
+    Start
+  };
+  void updatePendingView(PendingView view);
+  void makePendingView();
   void createActions(ModeFlags flags);
   void makeConnections();
   void placeCompleter(QCompleter* completer, QRect rect);
@@ -147,7 +160,6 @@ private:
   std::set<TreeError> _errors;
   std::unordered_map<std::string, std::pair<QUuid, QSizeF>> _pasteOffset;
   std::optional<GraphicsViewState> _savedGraphicsViewState;
-  // A fit asked for before the view had its final size is done again when it is shown.
-  bool _zoomHomePending = false;
+  PendingView _pendingView = PendingView::None;
   bool _viewShown = false;
 };

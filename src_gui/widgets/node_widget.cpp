@@ -9,16 +9,16 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QSettings>
-#include <QStyle>
+#include <QSpacerItem>
 #include <QSvgRenderer>
-#include <QTextDocument>
-#include <QTextEdit>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -27,18 +27,19 @@
 #include <stdexcept>
 #include <utility>
 
-#include "stylesheet.h"
 #include "utils/message_box.h"
 #include "utils/node_style.h"
 #include "utils/port_type_checks.h"
 #include "utils/ports_dictionary.h"
 #include "utils/shared_svg_renderer.h"
+#include "widgets/embedded_control_style.h"
 #include "widgets/node_internal_data.h"
 #include "widgets/port_edit.h"
 
 #include <vantu2/validators.h>
 
-QMap<QString, QString> NodeWidget::embeddedStylesheets;
+std::map<QString, std::shared_ptr<const EmbeddedWidgetStyle>> NodeWidget::embeddedStyles;
+std::vector<NodeWidget*> NodeWidget::pendingSizePasses;
 
 NodeWidget::DisplaySettings NodeWidget::readDisplaySettings()
 {
@@ -64,6 +65,11 @@ const QString kRootModelName = QStringLiteral("Root");
 
 constexpr int kRowHeight = 26;
 constexpr int kAdaptiveSlack = 6;
+constexpr int kNameRightMargin = 6;
+// The text size that the application's style sheet gives its widgets.
+constexpr double kFontPointSize = 11;
+constexpr double kConditionsRadius = 4;
+constexpr Qt::Alignment kPortLabelAlignment = Qt::AlignLeft | Qt::AlignVCenter;
 
 using vantu::NodeAttribute;
 constexpr std::array kPreConditions{NodeAttribute::pre_skipIf, NodeAttribute::pre_successIf,
@@ -166,15 +172,21 @@ QFont boldFont(QFont font)
   return font;
 }
 
-void repolish(QWidget* widget)
+void setColor(QWidget* widget, QPalette::ColorRole role, const QColor& color)
 {
-  if (!widget->testAttribute(Qt::WA_WState_Polished))
+  if (widget->palette().color(role) == color)
   {
     return;
   }
-  widget->style()->unpolish(widget);
-  widget->style()->polish(widget);
-  widget->update();
+  QPalette palette = widget->palette();
+  palette.setColor(role, color);
+  widget->setPalette(palette);
+}
+
+// The width a label would take for the text, as QLabel measures it.
+int labelWidth(const QFont& font, const QString& text)
+{
+  return QFontMetrics(font).boundingRect(0, 0, 2000, 2000, kPortLabelAlignment, text).width();
 }
 }  // namespace
 
@@ -192,17 +204,18 @@ NodeWidget::ConditionWidgetsRow::ConditionWidgetsRow(const QString& name, const 
 NodeWidget::NodeWidget(vantu::NodeInstance::Ptr instance, QWidget* parent)
   : QWidget(parent), _instance(std::move(instance))
 {
-  // Set before the first polish, so that the style rules see it from the start.
   setProperty("locked", false);
   const DisplaySettings settings = readDisplaySettings();
   _style_show_ports = settings.show_ports;
   _style_split_ports = settings.split_ports;
   _style_show_prepost = settings.show_prepost;
   _previous_theme = settings.theme;
-  if (const QString sheet = embeddedStylesheets.value(_previous_theme); !sheet.isEmpty())
-  {
-    setStyleSheet(sheet);
-  }
+  _style = styleOfTheme(_previous_theme);
+  // Set before the children exist, which then take font and colours without being told.
+  QFont font = QApplication::font();
+  font.setPointSizeF(kFontPointSize);
+  setFont(font);
+  setColor(this, QPalette::WindowText, _style->text_color);
 
   setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
   setMouseTracking(true);
@@ -227,8 +240,13 @@ NodeWidget::NodeWidget(vantu::NodeInstance::Ptr instance, QWidget* parent)
   {
     _main_layout->addWidget(section);
   }
+  for (QWidget* painted : {_pre_section, _ports_section, _post_section})
+  {
+    painted->installEventFilter(this);
+  }
 
   setupHeader();
+  applyColors();
   updateHeader();
   updateConditionRows();
   updatePortsSection(settings.validate_ports);
@@ -239,10 +257,86 @@ NodeWidget::NodeWidget(vantu::NodeInstance::Ptr instance, QWidget* parent)
   _initializing = false;
   lock(false);
 
-  QTimer::singleShot(0, this, [this] {
-    recomputePortEditsSize();
-    emit sizeChanged();
-  });
+  scheduleSizePass();
+}
+
+NodeWidget::~NodeWidget()
+{
+  // Nothing leaves a widget on its way out: giving up the focus that one of its editors may hold
+  // ends that edit, and the rows it would be written to are gone by then.
+  blockSignals(true);
+  for (const PortWidgets& row : _ports_widgets)
+  {
+    row.value->disconnect(this);
+  }
+  if (_size_pass_pending)
+  {
+    std::replace(pendingSizePasses.begin(), pendingSizePasses.end(), this, static_cast<NodeWidget*>(nullptr));
+  }
+}
+
+void NodeWidget::scheduleSizePass()
+{
+  // One queued call for all the widgets of a turn: a call per widget makes every later event
+  // delivery scan a queue that grows with the tree.
+  if (pendingSizePasses.empty())
+  {
+    QTimer::singleShot(0, qApp, &NodeWidget::RunSizePasses);
+  }
+  pendingSizePasses.push_back(this);
+  _size_pass_pending = true;
+}
+
+void NodeWidget::RunSizePasses()
+{
+  // By index: a widget deleted meanwhile has cleared its entry, and one made meanwhile is added.
+  for (std::size_t i = 0; i < pendingSizePasses.size(); ++i)
+  {
+    NodeWidget* widget = std::exchange(pendingSizePasses[i], nullptr);
+    if (widget != nullptr)
+    {
+      widget->_size_pass_pending = false;
+      widget->recomputePortEditsSize();
+      emit widget->sizeChanged();
+    }
+  }
+  pendingSizePasses.clear();
+}
+
+std::shared_ptr<const EmbeddedWidgetStyle> NodeWidget::styleOfTheme(const QString& theme)
+{
+  const auto found = embeddedStyles.find(theme);
+  return found != embeddedStyles.end() ? found->second : EmbeddedWidgetStyle::Plain();
+}
+
+void NodeWidget::applyColors()
+{
+  setColor(this, QPalette::WindowText, _style->text_color);
+  QColor type_color = _style->general_type;
+  if (_instance->model->type == BT::NodeType::CONTROL)
+  {
+    type_color = _style->control_type;
+  }
+  else if (_instance->model->type == BT::NodeType::DECORATOR)
+  {
+    type_color = _style->decorator_type;
+  }
+  setColor(_type_label, QPalette::WindowText, type_color);
+  setColor(_name_label, QPalette::Window, _style->text_bg_color);
+  _name_label->setAutoFillBackground(_style->text_bg_color.alpha() > 0);
+  setColor(_pre_section, QPalette::WindowText, _style->conditions_text);
+  setColor(_post_section, QPalette::WindowText, _style->conditions_text);
+  setColor(_subtree_section, QPalette::WindowText, _style->text_faded);
+  if (_expand_button != nullptr)
+  {
+    setColor(_expand_button, QPalette::ButtonText, _style->expand_text);
+    setColor(_expand_button, QPalette::Button, _style->expand_background);
+  }
+  for (const PortWidgets& row : _ports_widgets)
+  {
+    row.value->setEmbeddedStyle(_style);
+  }
+  _ports_section->update();
 }
 
 // ---- header ------------------------------------------------------------------------------
@@ -262,10 +356,7 @@ void NodeWidget::setupHeader()
     _type_label->setObjectName(QStringLiteral("embeddedType"));
     break;
   }
-  QFont font = _type_label->font();
-  font.setWeight(QFont::Bold);
-  font.setPointSizeF(font.pointSizeF() + 2);
-  _type_label->setFont(font);
+  _type_label->setFont(boldFont(_type_label->font()));
 
   _name_label = new QLabel(_header_section);
   _name_label->setObjectName(QStringLiteral("embeddedNameLabel"));
@@ -353,27 +444,91 @@ bool NodeWidget::eventFilter(QObject* watched, QEvent* event)
 {
   if (event->type() == QEvent::Paint)
   {
-    QSvgRenderer* renderer = nullptr;
-    if (watched == _model_icon)
+    if (watched == _ports_section)
     {
-      renderer = _model_rendered.get();
+      paintPortLabels();
     }
-    else if (watched == _comment_icon)
+    else if (watched == _pre_section || watched == _post_section)
     {
-      renderer = _comment_rendered.get();
+      paintConditionsBackground(static_cast<QWidget*>(watched));
     }
-    else if (watched == _decoration_icon)
+    else
     {
-      renderer = _decoration_rendered.get();
-    }
-    if (renderer != nullptr)
-    {
-      auto* icon = static_cast<QWidget*>(watched);
-      QPainter painter(icon);
-      renderer->render(&painter, QRectF(icon->rect()));
+      paintIcon(static_cast<QWidget*>(watched));
     }
   }
+  else if (event->type() == QEvent::ToolTip && watched == _ports_section)
+  {
+    showPortDescription(static_cast<QHelpEvent*>(event));
+    return true;
+  }
   return QWidget::eventFilter(watched, event);
+}
+
+void NodeWidget::paintIcon(QWidget* icon)
+{
+  QSvgRenderer* renderer = nullptr;
+  if (icon == _model_icon)
+  {
+    renderer = _model_rendered.get();
+  }
+  else if (icon == _comment_icon)
+  {
+    renderer = _comment_rendered.get();
+  }
+  else if (icon == _decoration_icon)
+  {
+    renderer = _decoration_rendered.get();
+  }
+  if (renderer != nullptr)
+  {
+    QPainter painter(icon);
+    renderer->render(&painter, QRectF(icon->rect()));
+  }
+}
+
+void NodeWidget::paintPortLabels()
+{
+  QPainter painter(_ports_section);
+  const QFont bold = boldFont(font());
+  for (const PortWidgets& row : _ports_widgets)
+  {
+    const QRect direction = row.direction->geometry();
+    const QRect name = row.name->geometry().adjusted(0, 0, -kNameRightMargin, 0);
+    if (_style->text_bg_color.alpha() > 0)
+    {
+      painter.fillRect(direction, _style->text_bg_color);
+      painter.fillRect(row.name->geometry(), _style->text_bg_color);
+    }
+    painter.setFont(bold);
+    painter.setPen(_style->text_color);
+    painter.drawText(direction, kPortLabelAlignment, row.direction_text);
+    painter.setFont(font());
+    painter.setPen(_style->text_faded);
+    painter.drawText(name, kPortLabelAlignment, row.name_text);
+  }
+}
+
+void NodeWidget::showPortDescription(QHelpEvent* event)
+{
+  for (const PortWidgets& row : _ports_widgets)
+  {
+    if (row.name->geometry().contains(event->pos()))
+    {
+      QToolTip::showText(event->globalPos(), row.description, _ports_section, row.name->geometry());
+      return;
+    }
+  }
+  QToolTip::hideText();
+}
+
+void NodeWidget::paintConditionsBackground(QWidget* section)
+{
+  QPainter painter(section);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(_style->conditions_background);
+  painter.drawRoundedRect(QRectF(section->rect()), kConditionsRadius, kConditionsRadius);
 }
 
 bool NodeWidget::setDecoration(const QString& iconPath, const QString& tooltip)
@@ -532,6 +687,11 @@ void NodeWidget::updateSubtreeSection()
     _expand_button->setCheckable(true);
     _subtree_layout->addWidget(_subtree_autoremap);
     _subtree_layout->addWidget(_expand_button);
+    for (QWidget* control : {static_cast<QWidget*>(_subtree_autoremap), static_cast<QWidget*>(_expand_button)})
+    {
+      control->setStyle(EmbeddedControlStyle::Instance());
+    }
+    applyColors();
 
     // Only the user's clicks write the attribute: showing a node never modifies it.
     connect(_subtree_autoremap, &QCheckBox::clicked, this, &NodeWidget::onAutoremapClicked);
@@ -573,13 +733,13 @@ bool NodeWidget::isSubTree() const
 bool NodeWidget::SetThemeStylesheet(const QString& theme, const QString& text)
 {
   const bool built_once = theme == QLatin1String("dark") || theme == QLatin1String("light");
-  if (built_once && embeddedStylesheets.contains(theme))
+  if (built_once && embeddedStyles.contains(theme))
   {
     return true;
   }
   try
   {
-    embeddedStylesheets.insert(theme, ApplyPaletteToStyleSheet(PaletteFromTemplate(text)));
+    embeddedStyles[theme] = std::make_shared<const EmbeddedWidgetStyle>(EmbeddedWidgetStyle::FromTheme(text));
     return true;
   }
   catch (const std::runtime_error& error)
@@ -608,10 +768,10 @@ void NodeWidget::applyStyle(const DisplaySettings& settings, bool resize)
   if (settings.theme != _previous_theme || settings.theme == QLatin1String("custom"))
   {
     _previous_theme = settings.theme;
-    const QString sheet = embeddedStylesheets[settings.theme];
-    if (sheet != styleSheet())
+    if (auto style = styleOfTheme(settings.theme); style != _style)
     {
-      setStyleSheet(sheet);
+      _style = std::move(style);
+      applyColors();
     }
   }
 
@@ -644,7 +804,7 @@ void NodeWidget::applyStyle(const DisplaySettings& settings, bool resize)
   {
     for (const PortWidgets& row : _ports_widgets)
     {
-      onLineEditTextSet(row.value->toPlainText(), row.value, settings.validate_ports);
+      onLineEditTextSet(row.value->text(), row.value, settings.validate_ports);
     }
   }
 
@@ -661,8 +821,7 @@ void NodeWidget::remakeModelIconRenderer()
   _model_rendered.reset();
   if (!_model_icon_filename.isEmpty())
   {
-    _type_label->ensurePolished();
-    QColor color = _type_label->palette().color(_type_label->foregroundRole());
+    QColor color = _type_label->palette().color(QPalette::WindowText);
     color.setAlpha(255);
     _model_rendered = SharedSvgRenderer(_model_icon_filename, color);
   }
@@ -682,13 +841,12 @@ void NodeWidget::lock(bool locked)
   {
     locked = true;
   }
-  const bool changed = property("locked").toBool() != locked;
   setProperty("locked", locked);
-  for (QTextEdit* edit : _ports_section->findChildren<QTextEdit*>())
+  for (const PortWidgets& row : _ports_widgets)
   {
-    if (edit->isReadOnly() != locked)
+    if (row.value->isReadOnly() != locked)
     {
-      edit->setReadOnly(locked);
+      row.value->setReadOnly(locked);
     }
   }
   if (_subtree_autoremap != nullptr)
@@ -696,12 +854,6 @@ void NodeWidget::lock(bool locked)
     _subtree_autoremap->setEnabled(!locked);
   }
   _comment_button->setEnabled(!locked);
-  // Re-polishing a widget that carries a style sheet parses the sheet again: the graph model
-  // locks every node it loads, mostly to the state it already has.
-  if (changed)
-  {
-    repolish(this);
-  }
 }
 
 // ---- mouse -------------------------------------------------------------------------------
@@ -819,66 +971,15 @@ void NodeWidget::cleanupPortSection()
 {
   for (const PortWidgets& row : _ports_widgets)
   {
-    delete row.direction;
-    delete row.name;
     delete row.value;
   }
   _ports_widgets.clear();
+  // Takes the label items with it.
   delete _ports_layout;
   _ports_layout = nullptr;
 }
 
-NodeWidget::PortWidgets& NodeWidget::createPortRow(std::size_t row)
-{
-  _ports_widgets.resize(std::max(_ports_widgets.size(), row + 1));
-  PortWidgets& widgets = _ports_widgets[row];
-
-  widgets.value = new PortEdit(_ports_section);
-  widgets.value->setCompleter(_completer);
-  widgets.value->setReadOnly(property("locked").toBool());
-  widgets.value->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-  PortEdit* edit = widgets.value;
-  connect(edit, &PortEdit::highlightPortsRequested, this, &NodeWidget::highlightPortsRequested);
-  connect(edit, &PortEdit::selectNodeRequested, this, &NodeWidget::selectNodeRequested);
-  connect(edit, &PortEdit::showCompleter, this, [this, edit](QRect rect) {
-    emit showCompleter(_completer, QRect(edit->mapTo(this, rect.topLeft()), rect.size()));
-  });
-  connect(edit, &QTextEdit::textChanged, this, [this, row] { onLineEditLiveEdit(row); });
-  connect(edit, &PortEdit::editingFinished, this, [this, row] { onLineEditCommit(row); });
-
-  widgets.direction = new QLabel(_ports_section);
-  widgets.direction->setObjectName(QStringLiteral("embeddedPortDirection"));
-  widgets.direction->setFont(boldFont(widgets.direction->font()));
-  widgets.direction->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  widgets.direction->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-  widgets.direction->setFixedHeight(kRowHeight);
-
-  widgets.name = new QLabel(_ports_section);
-  widgets.name->setObjectName(QStringLiteral("embeddedPortName"));
-  widgets.name->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  widgets.name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-  widgets.name->setFixedHeight(kRowHeight);
-  widgets.name->setContentsMargins(0, 0, 6, 0);
-
-  const int line = static_cast<int>(row);
-  if (!_style_split_ports)
-  {
-    widgets.name->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
-    _ports_layout->addWidget(widgets.direction, line, 0);
-    _ports_layout->addWidget(widgets.name, line, 1);
-    _ports_layout->addWidget(widgets.value, line, 2);
-  }
-  else
-  {
-    _ports_layout->addWidget(widgets.direction, 2 * line, 0);
-    _ports_layout->addWidget(widgets.name, 2 * line, 1);
-    _ports_layout->addWidget(widgets.value, 2 * line + 1, 0, 1, 2);
-  }
-  return widgets;
-}
-
-void NodeWidget::modifyPort(std::size_t row, const vantu::PortModel& port_model, const std::string& value,
-                            bool validate)
+QCompleter* NodeWidget::portCompleter()
 {
   if (_completer == nullptr)
   {
@@ -887,50 +988,108 @@ void NodeWidget::modifyPort(std::size_t row, const vantu::PortModel& port_model,
     _completer->setCompletionMode(QCompleter::PopupCompletion);
     _completer->setCaseSensitivity(Qt::CaseInsensitive);
   }
-  PortWidgets& widgets = row < _ports_widgets.size() ? _ports_widgets[row] : createPortRow(row);
+  return _completer;
+}
+
+NodeWidget::PortWidgets& NodeWidget::createPortRow(std::size_t row)
+{
+  _ports_widgets.resize(std::max(_ports_widgets.size(), row + 1));
+  PortWidgets& widgets = _ports_widgets[row];
+
+  widgets.value = new PortEdit(_ports_section);
+  widgets.value->setEmbeddedStyle(_style);
+  widgets.value->setReadOnly(property("locked").toBool());
+  widgets.value->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  PortEdit* edit = widgets.value;
+  connect(edit, &PortEdit::highlightPortsRequested, this, &NodeWidget::highlightPortsRequested);
+  connect(edit, &PortEdit::selectNodeRequested, this, &NodeWidget::selectNodeRequested);
+  // Made when an editor first needs it: most nodes of a large tree are never edited.
+  connect(edit, &PortEdit::completerNeeded, this, [this, edit] { edit->setCompleter(portCompleter()); });
+  connect(edit, &PortEdit::showCompleter, this, [this, edit](QRect rect) {
+    emit showCompleter(edit->completer(), QRect(edit->mapTo(this, rect.topLeft()), rect.size()));
+  });
+  connect(edit, &QLineEdit::textChanged, this, [this, row] { onLineEditLiveEdit(row); });
+  connect(edit, &QLineEdit::editingFinished, this, [this, row] { onLineEditCommit(row); });
+
+  // The labels are painted by the ports section into these items, which hold their place.
+  widgets.direction = new QSpacerItem(0, kRowHeight, QSizePolicy::Fixed, QSizePolicy::Fixed);
+  widgets.name = new QSpacerItem(0, kRowHeight, nameSizePolicy(), QSizePolicy::Fixed);
+
+  const int line = static_cast<int>(row);
+  if (!_style_split_ports)
+  {
+    _ports_layout->addItem(widgets.direction, line, 0);
+    _ports_layout->addItem(widgets.name, line, 1);
+    _ports_layout->addWidget(widgets.value, line, 2);
+  }
+  else
+  {
+    _ports_layout->addItem(widgets.direction, 2 * line, 0);
+    _ports_layout->addItem(widgets.name, 2 * line, 1);
+    _ports_layout->addWidget(widgets.value, 2 * line + 1, 0, 1, 2);
+  }
+  return widgets;
+}
+
+QSizePolicy::Policy NodeWidget::nameSizePolicy() const
+{
+  // A name keeps its width on its line; above its editor it takes what the editor leaves.
+  return _style_split_ports ? QSizePolicy::Minimum : QSizePolicy::Fixed;
+}
+
+void NodeWidget::modifyPort(std::size_t row, const vantu::PortModel& port_model, const std::string& value,
+                            bool validate)
+{
+  const bool fresh = row >= _ports_widgets.size();
+  PortWidgets& widgets = fresh ? createPortRow(row) : _ports_widgets[row];
   PortEdit* edit = widgets.value;
   bool row_changed = false;
 
   const QString direction = directionText(port_model.direction);
   const QString direction_label = direction.isEmpty() ? QString() : tr("%1: ").arg(direction);
-  if (widgets.direction->text() != direction_label)
+  if (fresh || widgets.direction_text != direction_label)
   {
-    widgets.direction->setText(direction_label);
+    widgets.direction_text = direction_label;
+    widgets.direction->changeSize(labelWidth(boldFont(font()), direction_label), kRowHeight, QSizePolicy::Fixed,
+                                  QSizePolicy::Fixed);
     row_changed = true;
   }
-  widgets.direction->setProperty("Enum", static_cast<int>(port_model.direction));
   edit->setProperty("portDirection", static_cast<int>(port_model.direction));
 
   const QString name = QString::fromStdString(port_model.name);
-  if (widgets.name->text() != name)
+  if (fresh || widgets.name_text != name)
   {
-    widgets.name->setText(name);
+    widgets.name_text = name;
+    widgets.name->changeSize(labelWidth(font(), name) + kNameRightMargin, kRowHeight, nameSizePolicy(),
+                             QSizePolicy::Fixed);
     row_changed = true;
   }
-  if (row_changed && !_initializing)
+  if (row_changed)
   {
-    _ports_section->adjustSize();
-    updateSize();
+    _ports_layout->invalidate();
+    _ports_section->update();
+    if (!_initializing)
+    {
+      _ports_section->adjustSize();
+      updateSize();
+    }
   }
 
-  widgets.name->setToolTip(QString::fromStdString(port_model.description));
+  widgets.description = QString::fromStdString(port_model.description);
   edit->setPlaceholderText(QString::fromStdString(port_model.default_value));
   edit->setProperty("portName", name);
   edit->setProperty("portType", QString::fromStdString(port_model.type_id));
 
-  // Validated before it is sized: a fresh editor is then polished once, with its marks set.
   const QString text = QString::fromStdString(value);
   const bool keep_text = edit->trimmedText() == text;
   if (!keep_text)
   {
-    edit->setPlainText(text);
-    if (!_initializing)
-    {
-      edit->refreshStyle();
-    }
+    edit->setText(text);
+    // A value is shown from its start, as it is read.
+    edit->setCursorPosition(0);
   }
   widgets.committed = text;
-  onLineEditTextSet(edit->toPlainText(), edit, validate);
+  onLineEditTextSet(edit->text(), edit, validate);
   if (!keep_text || text.isEmpty())
   {
     onLineEditResized(text, edit);
@@ -954,7 +1113,7 @@ void NodeWidget::onLineEditLiveEdit(std::size_t row)
     return;
   }
   PortEdit* edit = _ports_widgets[row].value;
-  const QString text = edit->toPlainText();
+  const QString text = edit->text();
   onLineEditResized(text, edit);
   storePortValue(row, text);
   emit sizeChanged();
@@ -965,9 +1124,9 @@ void NodeWidget::onLineEditCommit(std::size_t row)
   PortWidgets& widgets = _ports_widgets[row];
   PortEdit* edit = widgets.value;
   const QString trimmed = edit->trimmedText();
-  if (edit->toPlainText() != trimmed)
+  if (edit->text() != trimmed)
   {
-    edit->setPlainText(trimmed);
+    edit->setText(trimmed);
   }
   onLineEditTextSet(trimmed, edit, readValidatePorts());
   storePortValue(row, trimmed);
@@ -1027,7 +1186,6 @@ void NodeWidget::onLineEditTextSet(const QString& text, PortEdit* lineEdit, bool
 void NodeWidget::onLineEditResized(const QString& text, PortEdit* lineEdit)
 {
   const QString shown = text.isEmpty() ? lineEdit->placeholderText() : text;
-  lineEdit->ensurePolished();
   const QFontMetrics metrics(lineEdit->font());
 
   int width = 0;
@@ -1035,7 +1193,7 @@ void NodeWidget::onLineEditResized(const QString& text, PortEdit* lineEdit)
   {
     width = std::max(width, metrics.horizontalAdvance(line));
   }
-  width = std::max(width + 2 * static_cast<int>(lineEdit->document()->documentMargin()) + 16, 60);
+  width = std::max(width + 2 * PortEdit::TextMargin + 16, 60);
 
   const int wrap_width = std::max(width, lineEdit->width());
   const int text_height = metrics.boundingRect(QRect(0, 0, wrap_width, QWIDGETSIZE_MAX), Qt::TextWordWrap, shown).height();
@@ -1064,7 +1222,7 @@ void NodeWidget::recomputePortEditsSize()
 {
   for (const PortWidgets& row : _ports_widgets)
   {
-    onLineEditResized(row.value->toPlainText(), row.value);
+    onLineEditResized(row.value->text(), row.value);
   }
 }
 

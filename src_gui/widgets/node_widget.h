@@ -1,13 +1,14 @@
 #pragma once
 
 #include <QJsonObject>
-#include <QMap>
 #include <QRect>
+#include <QSizePolicy>
 #include <QString>
 #include <QWidget>
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,30 +17,41 @@
 #include <vantu2/node_attribute.h>
 #include <vantu2/node_instance.h>
 
+#include "widgets/embedded_widget_style.h"
+
 class PortEdit;
 class QCheckBox;
 class QCompleter;
 class QGridLayout;
 class QHBoxLayout;
+class QHelpEvent;
 class QLabel;
 class QPushButton;
+class QSpacerItem;
 class QSvgRenderer;
 class QVBoxLayout;
 
 // The widget inside every node of a canvas. It shows one node instance, shared with the graph
 // model, and edits it in place (port values, the sub-tree auto-remap flag, loaded state); every
 // change leaves it as a signal. From top to bottom: pre-condition rows, header, port rows,
-// sub-tree controls, post-condition rows. Its look is the per-theme embedded style sheet plus
-// the "Settings::..." display options.
+// sub-tree controls, post-condition rows. Its look is the theme's embedded-widget style, set as
+// palettes and painted (no style sheet: a canvas holds thousands of these), plus the
+// "Settings::..." display options.
 class NodeWidget : public QWidget
 {
   Q_OBJECT
 
 public:
+  // The direction and the name are painted by the ports section into the place their layout
+  // items hold.
   struct PortWidgets
   {
-    QLabel* direction = nullptr;
-    QLabel* name = nullptr;
+    QSpacerItem* direction = nullptr;
+    QSpacerItem* name = nullptr;
+    QString direction_text{};
+    QString name_text{};
+    // Shown as the name's tooltip.
+    QString description{};
     PortEdit* value = nullptr;
     // The value as of the last commit or refresh: a commit that keeps it records no undo step.
     QString committed{};
@@ -55,6 +67,7 @@ public:
   };
 
   explicit NodeWidget(vantu::NodeInstance::Ptr instance, QWidget* parent = nullptr);
+  ~NodeWidget() override;
 
   // Shows an SVG mark in the header (an empty path removes it). False when the path is the
   // one already shown; the tooltip then waits for the next header update.
@@ -68,13 +81,14 @@ public:
   int highlightPorts(const QString& text);
   // An index past the last port row is ignored; an empty message clears the mark.
   void setPortTypeMismatchError(std::size_t portIndex, const QString& errorMessage);
+  const std::vector<PortWidgets>& portRows() const { return _ports_widgets; }
 
   QJsonObject saveState() const;
   void loadState(const QJsonObject& parent);
 
-  // Builds and caches the embedded style sheet of a theme from its JSON text ("dark" and
+  // Builds and caches the embedded-widget style of a theme from its JSON text ("dark" and
   // "light" once per process). A theme that cannot be built is reported with a warning and
-  // keeps its cached sheet; the result then is false.
+  // keeps its cached style; the result then is false. Widgets take it at their next restyle.
   static bool SetThemeStylesheet(const QString& theme, const QString& text);
 
   void updateSize();
@@ -115,7 +129,18 @@ private:
   static DisplaySettings readDisplaySettings();
   static bool readValidatePorts();
 
+  static std::shared_ptr<const EmbeddedWidgetStyle> styleOfTheme(const QString& theme);
+  // Sizes the port editors and reports the size one turn after construction, for all the
+  // widgets made in a turn at once.
+  void scheduleSizePass();
+  static void RunSizePasses();
+
   void setupHeader();
+  void applyColors();
+  void paintIcon(QWidget* icon);
+  void paintPortLabels();
+  void paintConditionsBackground(QWidget* section);
+  void showPortDescription(QHelpEvent* event);
   void updateHeader();
   void updateConditionRows();
   void updateConditionSectionsLayout();
@@ -132,6 +157,8 @@ private:
   void cleanupPortSection();
   void modifyPort(std::size_t row, const vantu::PortModel& port_model, const std::string& value, bool validate);
   PortWidgets& createPortRow(std::size_t row);
+  QSizePolicy::Policy nameSizePolicy() const;
+  QCompleter* portCompleter();
   // `validate` is the setting "Settings::validate_ports", read once by the caller.
   void onLineEditTextSet(const QString& text, PortEdit* lineEdit, bool validate);
   void onLineEditResized(const QString& text, PortEdit* lineEdit);
@@ -140,7 +167,8 @@ private:
   void recomputePortEditsSize();
   void storePortValue(std::size_t row, const QString& text);
 
-  static QMap<QString, QString> embeddedStylesheets;
+  static std::map<QString, std::shared_ptr<const EmbeddedWidgetStyle>> embeddedStyles;
+  static std::vector<NodeWidget*> pendingSizePasses;
 
   QWidget* _header_section = nullptr;
   QWidget* _pre_section = nullptr;
@@ -180,11 +208,14 @@ private:
   bool _style_split_adaptive = false;
   bool _style_show_prepost = true;
   bool _initializing = true;
+  bool _size_pass_pending = false;
   std::int64_t _prev_click_time = 0;
 
   std::vector<PortWidgets> _ports_widgets;
   std::vector<ConditionWidgetsRow> _pre_widgets;
   std::vector<ConditionWidgetsRow> _post_widgets;
+  // Made when an editor first needs it.
   QCompleter* _completer = nullptr;
   QString _previous_theme;
+  std::shared_ptr<const EmbeddedWidgetStyle> _style;
 };

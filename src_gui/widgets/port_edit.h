@@ -1,13 +1,15 @@
 #pragma once
 
+#include <QLineEdit>
 #include <QPointer>
 #include <QRect>
 #include <QString>
-#include <QTextEdit>
 
 #include <cstdint>
 #include <map>
+#include <memory>
 
+#include "widgets/embedded_widget_style.h"
 #include "widgets/port_edit_error_tool_tip.h"
 
 class QCompleter;
@@ -18,23 +20,34 @@ enum class PortError : std::int32_t
   AUTOCONNECTION_TYPE_MISMATCH = 1
 };
 
-// The editor of one port value in a node widget: a text edit that behaves like a one-line field
-// but may hold line breaks (Shift+Return). It completes from the node's completer, reads "{=}"
-// as the blackboard entry named after its port, marks itself when it references a highlighted
-// entry and shows its error texts in a tooltip while hovered. It never changes the node itself.
+// The editor of one port value in a node widget: a one-line field that turns into a multi-line
+// one while its value holds a line break (Shift+Return puts one in). text() is always the whole
+// value, line breaks included. It completes from the node's completer, reads "{=}" as the
+// blackboard entry named after its port, marks itself when it references a highlighted entry
+// and shows its error texts in a tooltip while hovered. It never changes the node itself.
 //
-// Dynamic properties read by the style sheet: "isSelected", "highlighted", "hasInvalidValue",
+// Its state lies in dynamic properties: "isSelected", "highlighted", "hasInvalidValue",
 // "isBlackboard"; and, set by the node widget, "portName", "portType", "portDirection", "help".
-class PortEdit : public QTextEdit
+// The colours of that state come from the node's embedded-widget style.
+class PortEdit : public QLineEdit
 {
   Q_OBJECT
 
 public:
-  explicit PortEdit(QWidget* parent = nullptr);
+  // Between the frame and the text, as in a text document.
+  static constexpr int TextMargin = 2;
 
-  // The completer is shared by the editors of one node and not owned; null detaches.
+  explicit PortEdit(QWidget* parent = nullptr);
+  ~PortEdit() override;
+
+  // Not QLineEdit's own completion, which would take over the keys: this one only asks for the
+  // popup (showCompleter) and inserts what is chosen. The completer is shared by the editors of
+  // one node and not owned; null detaches.
   void setCompleter(QCompleter* completer);
   QCompleter* completer() const;
+
+  void setEmbeddedStyle(std::shared_ptr<const EmbeddedWidgetStyle> style);
+  bool isMultiLine() const;
 
   QString trimmedText() const;
   QString singleLineText() const;
@@ -47,7 +60,11 @@ public:
   void resetError(PortError kind);
   QString errorsAsToolTipText() const;
 
+  // Takes the colours of the state the properties give.
   void refreshStyle();
+
+  // As tall as the node widget lets it be, so that a value of several lines gets its lines.
+  QSize sizeHint() const override;
 
 public slots:
   void insertCompletion(const QString& completion);
@@ -55,8 +72,9 @@ public slots:
 signals:
   void selectNodeRequested(bool keepCurrentSelection);
   void highlightPortsRequested(QString text);
-  void editingFinished();
   void showCompleter(QRect rect);
+  // The editor is about to edit and has no completer yet.
+  void completerNeeded();
 
 protected:
   void mousePressEvent(QMouseEvent* event) override;
@@ -65,15 +83,38 @@ protected:
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
 private:
+  class MultiLineEdit;
+
+  void handleKey(QKeyEvent* event);
+  void passKeyOn(QKeyEvent* event);
+  void insertLineBreak(QKeyEvent* event);
   void finishEditOnReturn();
   void updateCompletion(QKeyEvent* event, bool isShortcut);
   void updateInvalidMark();
+  void reportPress(QMouseEvent* event);
+  void reportHover(QMouseEvent* event, QPoint position);
+  void onFocusIn();
+  // False when the loss is only a tooltip taking the window's activation.
+  bool onFocusOut(QFocusEvent* event);
+  void onTextChanged(const QString& text);
+  void setMultiLine(bool multiLine);
+  QRect editorCursorRect() const;
+  void setEditorCursor(int position);
 
   QPointer<QCompleter> _completer;
   QPointer<PortEditErrorToolTip> _errorToolTip;
   std::map<PortError, QString> _errors;
+  std::shared_ptr<const EmbeddedWidgetStyle> _style;
+  PortEditColors _colors;
+  // Made the first time a value holds a line break.
+  MultiLineEdit* _multi_line = nullptr;
+  // Moving the focus between the one-line and the multi-line part is no end of an edit.
+  bool _switching = false;
 
   // A tooltip window may take the activation from the editor's window; these tell that loss
   // of focus from the end of an edit.

@@ -2,6 +2,16 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPainter>
+
+namespace
+{
+const QColor kBackground(0xff, 0xa6, 0xa6);
+const QColor kBorder(0xff, 0x66, 0x66);
+// A 1 px border and 4 px of padding around the text.
+constexpr int kBorderWidth = 1;
+constexpr int kPadding = 4;
+}  // namespace
 
 QPointer<PortEditErrorToolTip> PortEditErrorToolTip::create(const QString& text, QWidget* anchor, QWidget* parent)
 {
@@ -16,10 +26,15 @@ PortEditErrorToolTip::PortEditErrorToolTip(const QString& text, QWidget* anchor,
   setWordWrap(true);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   setMinimumWidth(200);
+  setContentsMargins(kBorderWidth + kPadding, kBorderWidth + kPadding, kBorderWidth + kPadding, kBorderWidth + kPadding);
+  QPalette colors = palette();
+  colors.setColor(QPalette::WindowText, Qt::black);
+  setPalette(colors);
   setAttribute(Qt::WA_ShowWithoutActivating);
   setAttribute(Qt::WA_TransparentForMouseEvents);
   if (anchor != nullptr)
   {
+    setFont(anchor->font());
     move(anchor->mapToGlobal(QPoint(0, anchor->height())));
     // An editor removed while its tooltip is up takes the tooltip with it.
     connect(anchor, &QObject::destroyed, this, &QObject::deleteLater);
@@ -61,4 +76,15 @@ bool PortEditErrorToolTip::eventFilter(QObject* object, QEvent* event)
     break;
   }
   return false;
+}
+
+void PortEditErrorToolTip::paintEvent(QPaintEvent* event)
+{
+  {
+    QPainter painter(this);
+    painter.fillRect(rect(), kBackground);
+    painter.setPen(QPen(kBorder, kBorderWidth));
+    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+  }
+  QLabel::paintEvent(event);
 }

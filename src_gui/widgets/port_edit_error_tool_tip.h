@@ -17,6 +17,9 @@ public:
 
   bool eventFilter(QObject* object, QEvent* event) override;
 
+protected:
+  void paintEvent(QPaintEvent* event) override;
+
 private:
   bool isAnchorOrInside(QObject* object) const;
 

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSpacerItem>
 #include <QTest>
 
 #include <string>
@@ -59,6 +60,13 @@ QPoint centreIn(NodeWidget& widget, QWidget* child)
   return child->mapTo(&widget, child->rect().center());
 }
 
+// The middle of the first port's painted name.
+QPoint portNameCentre(NodeWidget& widget)
+{
+  QWidget* ports = portEdits(widget).front()->parentWidget();
+  return ports->mapTo(&widget, widget.portRows().front().name->geometry().center());
+}
+
 class NodeWidgetTest : public ::testing::Test
 {
 protected:
@@ -97,26 +105,29 @@ TEST_F(NodeWidgetTest, DoubleClickReportsTheSectionAndConditionIndex)
   struct Case
   {
     BT::NodeType type;
-    std::function<QWidget*(NodeWidget&)> target;
+    std::function<QPoint(NodeWidget&)> target;
     ClickedArea area;
     int index;
   };
+  const auto centreOf = [](auto find) { return [find](NodeWidget& w) { return centreIn(w, find(w)); }; };
   const std::vector<Case> cases = {
-      {BT::NodeType::ACTION, [](NodeWidget& w) { return conditionField(w, "_skipIf"); }, ClickedArea::kPreConditions, 0},
-      {BT::NodeType::ACTION, [](NodeWidget& w) { return conditionField(w, "_while"); }, ClickedArea::kPreConditions, 3},
-      {BT::NodeType::ACTION, [](NodeWidget& w) { return conditionLabel(w, "_onHalted"); }, ClickedArea::kPostConditions, 2},
-      {BT::NodeType::ACTION, [](NodeWidget& w) { return w.findChild<QLabel*>("embeddedType"); }, ClickedArea::kNone, -1},
-      {BT::NodeType::ACTION, [](NodeWidget& w) { return w.findChild<QLabel*>("embeddedPortName"); }, ClickedArea::kNone, -1},
-      {BT::NodeType::SUBTREE, [](NodeWidget& w) { return w.findChild<QLabel*>("embeddedPortName"); }, ClickedArea::kPortRemaps, -1},
+      {BT::NodeType::ACTION, centreOf([](NodeWidget& w) { return conditionField(w, "_skipIf"); }),
+       ClickedArea::kPreConditions, 0},
+      {BT::NodeType::ACTION, centreOf([](NodeWidget& w) { return conditionField(w, "_while"); }),
+       ClickedArea::kPreConditions, 3},
+      {BT::NodeType::ACTION, centreOf([](NodeWidget& w) { return conditionLabel(w, "_onHalted"); }),
+       ClickedArea::kPostConditions, 2},
+      {BT::NodeType::ACTION, centreOf([](NodeWidget& w) { return w.findChild<QLabel*>("embeddedType"); }),
+       ClickedArea::kNone, -1},
+      {BT::NodeType::ACTION, portNameCentre, ClickedArea::kNone, -1},
+      {BT::NodeType::SUBTREE, portNameCentre, ClickedArea::kPortRemaps, -1},
   };
   for (std::size_t i = 0; i < cases.size(); ++i)
   {
     NodeWidget widget(build(cases[i].type));
     widget.show();
     QSignalSpy config(&widget, &NodeWidget::configRequested);
-    QWidget* target = cases[i].target(widget);
-    ASSERT_NE(target, nullptr) << i;
-    doubleClick(&widget, centreIn(widget, target));
+    doubleClick(&widget, cases[i].target(widget));
     ASSERT_EQ(config.count(), 1) << i;
     EXPECT_EQ(config.at(0).at(0).value<ClickedArea>(), cases[i].area) << i;
     EXPECT_EQ(config.at(0).at(1).toInt(), cases[i].index) << i;
@@ -268,7 +279,7 @@ TEST_F(NodeWidgetTest, RowsTakeOneLineEachUnlessMultiRowIsOn)
   ASSERT_EQ(edits.size(), 2u);
   EXPECT_EQ(gridPlace(edits[1]).line, 3);
   EXPECT_EQ(gridPlace(edits[1]).column_span, 2);
-  EXPECT_EQ(edits[1]->toPlainText(), "1");
+  EXPECT_EQ(edits[1]->text(), "1");
   const GridPlace field = gridPlace(conditionField(widget, "_successIf"));
   EXPECT_EQ(field.line, 1);
   EXPECT_EQ(field.column_span, 2);
@@ -326,42 +337,56 @@ TEST_F(NodeWidgetTest, PrePostSwitchRefreshesConditionsWithoutRebuildingPorts)
   EXPECT_FALSE(portEdits(widget).front()->parentWidget()->isVisibleTo(&widget));
 }
 
-TEST_F(NodeWidgetTest, ThemeSheetsAreCachedAndCustomIsAppliedOnEveryUpdate)
+// The colour a theme gives the type label of an action.
+QColor typeColour(NodeWidget& widget)
+{
+  return widget.findChild<QLabel*>("embeddedType")->palette().color(QPalette::WindowText);
+}
+
+TEST_F(NodeWidgetTest, ThemeStylesAreCachedAndCustomIsAppliedOnEveryUpdate)
 {
   const QString dark = ThemeJsonText("dark", ":/resources");
   const QString light = ThemeJsonText("light", ":/resources");
   ASSERT_TRUE(NodeWidget::SetThemeStylesheet("dark", dark));
   NodeWidget widget(makeNode(makeModel("Move", BT::NodeType::ACTION, {{"goal"}})));
-  const QString dark_sheet = widget.styleSheet();
-  EXPECT_TRUE(dark_sheet.contains("embeddedPortLineEdit"));
+  const QColor dark_colour = typeColour(widget);
+  EXPECT_EQ(dark_colour, QColor("white"));
+  // Colours and painting only: no part of the widget carries a style sheet.
+  EXPECT_TRUE(widget.styleSheet().isEmpty());
+  for (const QWidget* child : widget.findChildren<QWidget*>())
+  {
+    EXPECT_TRUE(child->styleSheet().isEmpty()) << child->objectName().toStdString();
+  }
 
   // Built once per process: a later text for "dark" changes nothing.
   EXPECT_TRUE(NodeWidget::SetThemeStylesheet("dark", light));
   NodeWidget second(makeNode(makeModel("Move", BT::NodeType::ACTION)));
-  EXPECT_EQ(second.styleSheet(), dark_sheet);
+  EXPECT_EQ(typeColour(second), dark_colour);
 
   setSetting("Settings::node_editor_theme", "custom");
   ASSERT_TRUE(NodeWidget::SetThemeStylesheet("custom", light));
   widget.onStyleUpdated();
-  const QString light_sheet = widget.styleSheet();
-  EXPECT_NE(light_sheet, dark_sheet);
+  EXPECT_EQ(typeColour(widget), QColor("#222222"));
+  EXPECT_EQ(portEdits(widget).front()->palette().color(QPalette::Text), QColor("#004488"));
   ASSERT_TRUE(NodeWidget::SetThemeStylesheet("custom", dark));
   widget.onStyleUpdated();
-  EXPECT_EQ(widget.styleSheet(), dark_sheet);
+  EXPECT_EQ(typeColour(widget), dark_colour);
 
+  // A theme never built leaves the application's colours.
   setSetting("Settings::node_editor_theme", "unknown");
   widget.onStyleUpdated();
-  EXPECT_EQ(widget.styleSheet(), "");
+  EXPECT_EQ(typeColour(widget), QApplication::palette().color(QPalette::WindowText));
 }
 
-TEST_F(NodeWidgetTest, ABrokenThemeWarnsAndKeepsTheCurrentSheet)
+TEST_F(NodeWidgetTest, ABrokenThemeWarnsAndKeepsTheCurrentStyle)
 {
   const QString dark = ThemeJsonText("dark", ":/resources");
-  ASSERT_TRUE(NodeWidget::SetThemeStylesheet("darker", dark));
+  QString yellow = dark;
+  yellow.replace("\"general_type\": \"white\"", "\"general_type\": \"yellow\"");
+  ASSERT_TRUE(NodeWidget::SetThemeStylesheet("darker", yellow));
   setSetting("Settings::node_editor_theme", "darker");
   NodeWidget widget(makeNode(makeModel("Move", BT::NodeType::ACTION)));
-  const QString sheet = widget.styleSheet();
-  ASSERT_FALSE(sheet.isEmpty());
+  ASSERT_EQ(typeColour(widget), QColor("yellow"));
 
   QString without_control = dark;
   without_control.replace("\"control_type\"", "\"renamed_type\"");
@@ -371,8 +396,32 @@ TEST_F(NodeWidgetTest, ABrokenThemeWarnsAndKeepsTheCurrentSheet)
     EXPECT_FALSE(NodeWidget::SetThemeStylesheet("darker", broken));
     EXPECT_TRUE(log.contains("[headless]"));
     widget.onStyleUpdated();
-    EXPECT_EQ(widget.styleSheet(), sheet);
+    EXPECT_EQ(typeColour(widget), QColor("yellow"));
   }
+}
+
+TEST_F(NodeWidgetTest, AWidgetDestroyedWhileEditingReportsNothing)
+{
+  auto node = makeNode(makeModel("Move", BT::NodeType::ACTION, {{"goal"}}), {"{goal}"});
+  int reports = 0;
+  {
+    auto* widget = new NodeWidget(node);
+    widget->show();
+    widget->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(widget));
+    PortEdit* edit = portEdits(*widget).front();
+    edit->setFocus();
+    ASSERT_TRUE(edit->hasFocus());
+    QTest::keyClicks(edit, "x");
+    for (auto signal : {&NodeWidget::changed, &NodeWidget::undoableChange, &NodeWidget::sizeChanged})
+    {
+      QObject::connect(widget, signal, [&reports] { ++reports; });
+    }
+    // Giving up the focus on the way out ends the edit; the half-destroyed widget must not hear it.
+    delete widget;
+  }
+  EXPECT_EQ(reports, 0);
+  EXPECT_EQ(node->port_values[0], "x{goal}");
 }
 
 TEST_F(NodeWidgetTest, LoadStateRefreshesTheWidget)
@@ -390,7 +439,7 @@ TEST_F(NodeWidgetTest, LoadStateRefreshesTheWidget)
   widget.loadState(state);
 
   EXPECT_EQ(node->instance_name, "renamed");
-  EXPECT_EQ(portEdits(widget).front()->toPlainText(), "{target}");
+  EXPECT_EQ(portEdits(widget).front()->text(), "{target}");
   EXPECT_NE(conditionLabel(widget, "_skipIf"), nullptr);
   EXPECT_EQ(widget.findChild<QLabel*>("embeddedNameLabel")->text(), "renamed");
   ASSERT_GE(order.size(), 2u);

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QCompleter>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QSpacerItem>
 #include <QTest>
+#include <QToolTip>
 
 #include <string>
 #include <vector>
@@ -83,7 +86,7 @@ TEST_F(NodeWidgetPorts, TypingStoresAtOnceAndACommitStoresTheTrimmedValue)
   QObject::connect(&widget, &NodeWidget::undoableChange, [&] { signals_seen.push_back("undoable"); });
   QSignalSpy size(&widget, &NodeWidget::sizeChanged);
 
-  edit->moveCursor(QTextCursor::End);
+  edit->end(false);
   QTest::keyClicks(edit, "5  ");
   EXPECT_EQ(node->port_values[0], "15  ");
   EXPECT_EQ(size.count(), 3);
@@ -91,7 +94,7 @@ TEST_F(NodeWidgetPorts, TypingStoresAtOnceAndACommitStoresTheTrimmedValue)
 
   QTest::keyClick(edit, Qt::Key_Return);
   EXPECT_EQ(node->port_values[0], "15");
-  EXPECT_EQ(edit->toPlainText(), "15");
+  EXPECT_EQ(edit->text(), "15");
   EXPECT_EQ(signals_seen, (std::vector<std::string>{"changed", "undoable"}));
 }
 
@@ -105,14 +108,14 @@ TEST_F(NodeWidgetPorts, ACommitThatChangesNothingRecordsNoUndoStep)
 
   // Focus-out without typing; then an edit that is undone by hand before the commit.
   emit edit->editingFinished();
-  edit->setPlainText("{goal} x");
-  edit->setPlainText(" {goal} ");
+  edit->setText("{goal} x");
+  edit->setText(" {goal} ");
   emit edit->editingFinished();
   EXPECT_EQ(undoable.count(), 0);
   EXPECT_EQ(changed.count(), 2);
   EXPECT_EQ(node->port_values[0], "{goal}");
 
-  edit->setPlainText("{pose}");
+  edit->setText("{pose}");
   emit edit->editingFinished();
   emit edit->editingFinished();
   EXPECT_EQ(undoable.count(), 1);
@@ -148,29 +151,47 @@ TEST_F(NodeWidgetPorts, RowsFollowTheModelsPorts)
                                   {"remap", BT::PortDirection::REMAP}}),
                        {"{a}", "{b}", "{c}", "{d}"});
   NodeWidget widget(node);
-  const auto directions = widget.findChildren<QLabel*>("embeddedPortDirection");
-  ASSERT_EQ(directions.size(), 4);
-  EXPECT_EQ(directions[0]->text(), "IN: ");
-  EXPECT_EQ(directions[1]->text(), "OUT: ");
-  EXPECT_EQ(directions[2]->text(), "IN/OUT: ");
-  EXPECT_TRUE(directions[0]->font().bold());
-  EXPECT_EQ(directions[3]->text(), "");
-  EXPECT_EQ(directions[3]->property("Enum").toInt(), 3);
+  const auto& rows = widget.portRows();
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0].direction_text, "IN: ");
+  EXPECT_EQ(rows[1].direction_text, "OUT: ");
+  EXPECT_EQ(rows[2].direction_text, "IN/OUT: ");
+  EXPECT_EQ(rows[3].direction_text, "");
+  EXPECT_EQ(rows[3].name_text, "remap");
+  EXPECT_EQ(rows[3].value->property("portDirection").toInt(), 3);
+  // Each painted label asks for the room its text needs.
+  EXPECT_GT(rows[2].direction->sizeHint().width(), rows[0].direction->sizeHint().width());
+  EXPECT_EQ(rows[3].direction->sizeHint().width(), 0);
 
   auto fewer = makeModel("Move", BT::NodeType::ACTION, {{"in"}, {"out", BT::PortDirection::OUTPUT}});
   node->updateModel(fewer);
   widget.onInstanceUpdated();
   EXPECT_EQ(portEdits(widget).size(), 2u);
-  EXPECT_EQ(widget.findChildren<QLabel*>("embeddedPortName").size(), 2);
+  EXPECT_EQ(widget.portRows().size(), 2u);
 
   auto more = makeModel("Move", BT::NodeType::ACTION, {{"in"}, {"out", BT::PortDirection::OUTPUT}, {"added"}});
   node->updateModel(more);
   widget.onInstanceUpdated();
   const auto edits = portEdits(widget);
   ASSERT_EQ(edits.size(), 3u);
-  EXPECT_EQ(edits[0]->toPlainText(), "{a}");
+  EXPECT_EQ(edits[0]->text(), "{a}");
   EXPECT_EQ(edits[2]->property("portName").toString(), "added");
-  EXPECT_EQ(edits[2]->toPlainText(), "");
+  EXPECT_EQ(edits[2]->text(), "");
+  EXPECT_EQ(widget.portRows()[2].name_text, "added");
+}
+
+TEST_F(NodeWidgetPorts, APortNameShowsItsDescriptionAsTooltip)
+{
+  auto model = makeModel("Move", BT::NodeType::ACTION, {{"goal"}});
+  model->ports.front().description = "where to go";
+  NodeWidget widget(makeNode(model));
+  widget.show();
+  QWidget* ports = portEdits(widget).front()->parentWidget();
+  const QRect name = widget.portRows().front().name->geometry();
+  QHelpEvent help(QEvent::ToolTip, name.center(), ports->mapToGlobal(name.center()));
+  QCoreApplication::sendEvent(ports, &help);
+  EXPECT_EQ(QToolTip::text(), "where to go");
+  QToolTip::hideText();
 }
 
 TEST_F(NodeWidgetPorts, MismatchesAndHighlightsReachTheRightEditors)
@@ -194,7 +215,11 @@ TEST_F(NodeWidgetPorts, MismatchesAndHighlightsReachTheRightEditors)
 TEST_F(NodeWidgetPorts, EditorsRelayTheirRequestsInWidgetCoordinates)
 {
   NodeWidget widget(makeNode(makeModel("Move", BT::NodeType::ACTION, {{"first"}, {"second"}})));
+  // Made when an editor first needs one, and shared by the node's editors.
+  EXPECT_EQ(widget.findChild<QCompleter*>(), nullptr);
   widget.show();
+  widget.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&widget));
   const auto edits = portEdits(widget);
   qRegisterMetaType<QCompleter*>();
   QSignalSpy completer(&widget, &NodeWidget::showCompleter);
@@ -203,12 +228,14 @@ TEST_F(NodeWidgetPorts, EditorsRelayTheirRequestsInWidgetCoordinates)
   QTest::keyClicks(edits[1], "abc");
   ASSERT_EQ(completer.count(), 1);
   auto* shared = completer.at(0).at(0).value<QCompleter*>();
-  EXPECT_EQ(shared, edits[0]->completer());
   EXPECT_NE(shared, nullptr);
+  EXPECT_EQ(shared, edits[1]->completer());
   const QRect rect = completer.at(0).at(1).toRect();
   EXPECT_GE(rect.top(), edits[1]->mapTo(&widget, QPoint(0, 0)).y());
+  edits[0]->setFocus();
+  EXPECT_EQ(edits[0]->completer(), shared);
 
-  QTest::mouseClick(edits[1]->viewport(), Qt::LeftButton);
+  QTest::mouseClick(edits[1], Qt::LeftButton);
   ASSERT_FALSE(highlight.isEmpty());
   EXPECT_EQ(highlight.last().at(0).toString(), "abc");
 }

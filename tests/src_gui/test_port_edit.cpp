@@ -5,7 +5,6 @@
 #include <QCompleter>
 #include <QEnterEvent>
 #include <QPointer>
-#include <QProxyStyle>
 #include <QSignalSpy>
 #include <QStringListModel>
 #include <QTest>
@@ -14,24 +13,22 @@
 #include <functional>
 #include <memory>
 
+#include "stylesheet.h"
 #include "widgets/port_edit.h"
 #include "widgets/port_edit_error_tool_tip.h"
 
 namespace
 {
 
-// Counts re-polishes of the widgets it styles.
-class CountingStyle : public QProxyStyle
+std::shared_ptr<const EmbeddedWidgetStyle> darkStyle()
 {
-public:
-  using QProxyStyle::polish;
-  void polish(QWidget* widget) override
-  {
-    ++polishes;
-    QProxyStyle::polish(widget);
-  }
-  int polishes = 0;
-};
+  return std::make_shared<const EmbeddedWidgetStyle>(EmbeddedWidgetStyle::FromTheme(ThemeJsonText("dark", ":/resources")));
+}
+
+QColor centreColour(QWidget& widget)
+{
+  return widget.grab().toImage().pixelColor(widget.width() / 2, widget.height() - 4);
+}
 
 void flushDeletes()
 {
@@ -72,7 +69,7 @@ TEST_P(PortEditInterpreted, ExpandsOnlyTheWholeShorthand)
 {
   PortEdit edit;
   edit.setProperty("portName", QString::fromUtf8(GetParam().port_name));
-  edit.setPlainText(QString::fromUtf8(GetParam().text));
+  edit.setText(QString::fromUtf8(GetParam().text));
   EXPECT_EQ(edit.interpretedText(), QString::fromUtf8(GetParam().interpreted));
 }
 
@@ -111,23 +108,52 @@ TEST_F(PortEditKeys, ShiftReturnBreaksTheLineWithoutEndingTheEdit)
   QTest::keyClicks(edit, "cd ");
 
   EXPECT_EQ(finished.count(), 0);
+  EXPECT_TRUE(edit->isMultiLine());
+  EXPECT_TRUE(edit->hasFocus());
   EXPECT_EQ(edit->trimmedText(), "ab\ncd");
   EXPECT_EQ(edit->singleLineText(), "abcd");
+
+  // Return still ends the edit; the value keeps its line break.
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_EQ(finished.count(), 1);
+  EXPECT_EQ(edit->trimmedText(), "ab\ncd");
+}
+
+TEST_F(PortEditKeys, AValueShowsOnOneLineUnlessItHoldsABreak)
+{
+  edit->clearFocus();
+  edit->setText("one\ntwo");
+  EXPECT_TRUE(edit->isMultiLine());
+  edit->setText("one two");
+  EXPECT_FALSE(edit->isMultiLine());
+
+  // An edit keeps its form until it ends.
+  edit->setText("one\ntwo");
+  edit->setFocus();
+  ASSERT_TRUE(edit->hasFocus());
+  edit->setText("one");
+  EXPECT_TRUE(edit->isMultiLine());
+  QWidget other(&window);
+  other.setFocusPolicy(Qt::StrongFocus);
+  other.show();
+  other.setFocus();
+  EXPECT_FALSE(edit->isMultiLine());
+  EXPECT_EQ(edit->text(), "one");
 }
 
 TEST_F(PortEditKeys, ReturnEndsTheEditAndKeepsTheCursorBehindTheTrimmedValue)
 {
   // The node widget answers the end of an edit by rewriting the value trimmed.
-  QObject::connect(edit, &PortEdit::editingFinished, edit, [this] { edit->setPlainText(edit->trimmedText()); });
+  QObject::connect(edit, &PortEdit::editingFinished, edit, [this] { edit->setText(edit->trimmedText()); });
   QSignalSpy finished(edit, &PortEdit::editingFinished);
-  edit->setPlainText("  abc  ");
-  edit->moveCursor(QTextCursor::End);
+  edit->setText("  abc  ");
+  edit->end(false);
 
   QTest::keyClick(edit, Qt::Key_Return);
 
   EXPECT_EQ(finished.count(), 1);
-  EXPECT_EQ(edit->toPlainText(), "abc");
-  EXPECT_EQ(edit->textCursor().position(), 3);
+  EXPECT_EQ(edit->text(), "abc");
+  EXPECT_EQ(edit->cursorPosition(), 3);
 }
 
 TEST_F(PortEditKeys, CompletionOpensFromTheThirdCharacterOrOnCtrlE)
@@ -156,7 +182,7 @@ TEST_F(PortEditKeys, CompletionOpensFromTheThirdCharacterOrOnCtrlE)
     EXPECT_FALSE(press.isAccepted());
   }
   EXPECT_EQ(finished.count(), 0);
-  EXPECT_EQ(edit->toPlainText(), "abc");
+  EXPECT_EQ(edit->text(), "abc");
   EXPECT_TRUE(edit->hasFocus());
 
   QTest::keyClick(edit, Qt::Key_Backspace);
@@ -166,7 +192,7 @@ TEST_F(PortEditKeys, CompletionOpensFromTheThirdCharacterOrOnCtrlE)
   QTest::keyClick(edit, Qt::Key_E, Qt::ControlModifier);
   EXPECT_EQ(shown.count(), 2);
   EXPECT_EQ(completer.completionPrefix(), "");
-  EXPECT_EQ(edit->toPlainText(), "");
+  EXPECT_EQ(edit->text(), "");
 }
 
 TEST_F(PortEditKeys, ChosenCompletionKeepsTheTypedLetters)
@@ -178,14 +204,14 @@ TEST_F(PortEditKeys, ChosenCompletionKeepsTheTypedLetters)
   ASSERT_EQ(completer.completionPrefix(), "tar");
 
   edit->insertCompletion("TargetPose");
-  EXPECT_EQ(edit->toPlainText(), "targetPose");
-  EXPECT_EQ(edit->textCursor().position(), 10);
+  EXPECT_EQ(edit->text(), "targetPose");
+  EXPECT_EQ(edit->cursorPosition(), 10);
 
   // Another editor of the node took the shared completer: this one ignores it.
   PortEdit other(&window);
   other.setCompleter(&completer);
   edit->insertCompletion("TargetPose");
-  EXPECT_EQ(edit->toPlainText(), "targetPose");
+  EXPECT_EQ(edit->text(), "targetPose");
 }
 
 TEST_F(PortEditKeys, FocusAndClicksAreReported)
@@ -195,8 +221,8 @@ TEST_F(PortEditKeys, FocusAndClicksAreReported)
   QSignalSpy finished(edit, &PortEdit::editingFinished);
   EXPECT_TRUE(edit->property("isSelected").toBool());
 
-  edit->setPlainText("{a}");
-  QTest::mouseClick(edit->viewport(), Qt::LeftButton, Qt::ControlModifier, QPoint(5, 5));
+  edit->setText("{a}");
+  QTest::mouseClick(edit, Qt::LeftButton, Qt::ControlModifier, QPoint(5, 5));
   ASSERT_EQ(select.count(), 1);
   EXPECT_TRUE(select.at(0).at(0).toBool());
   ASSERT_FALSE(highlight.isEmpty());
@@ -223,7 +249,7 @@ TEST(PortEdit, HighlightsOnlyBracedReferencesToTheEntry)
   for (const Case& c : cases)
   {
     auto& edit = edits.emplace_back(std::make_unique<PortEdit>());
-    edit->setPlainText(c.text);
+    edit->setText(c.text);
     edit->setProperty("portName", c.port_name);
     EXPECT_EQ(edit->highlight("{a}"), c.highlighted) << c.text;
     EXPECT_EQ(edit->property("highlighted").toBool(), c.highlighted) << c.text;
@@ -232,21 +258,21 @@ TEST(PortEdit, HighlightsOnlyBracedReferencesToTheEntry)
   EXPECT_FALSE(edits.front()->property("highlighted").toBool());
 }
 
-TEST(PortEdit, ErrorRecordsMarkTheEditorAndRepolishOnlyOnChange)
+TEST(PortEdit, ErrorRecordsMarkTheEditor)
 {
+  const auto style = darkStyle();
   PortEdit edit;
-  CountingStyle style;
-  edit.setStyle(&style);
-  edit.ensurePolished();
-  style.polishes = 0;
+  edit.setEmbeddedStyle(style);
+  const auto text = [&edit] { return edit.palette().color(QPalette::Text); };
 
   edit.setError(PortError::AUTOCONNECTION_TYPE_MISMATCH, "");
   EXPECT_FALSE(edit.property("hasInvalidValue").toBool());
   EXPECT_EQ(edit.errorsAsToolTipText(), "");
+  EXPECT_EQ(text(), style->port_line.text);
 
   edit.setError(PortError::VALUE_VALIDATION, "bad value");
   edit.setError(PortError::VALUE_VALIDATION, "bad value");
-  EXPECT_EQ(style.polishes, 2);
+  EXPECT_EQ(text(), style->port_line_invalid.text);
   EXPECT_TRUE(edit.property("hasInvalidValue").toBool());
   EXPECT_EQ(edit.errorsAsToolTipText(), "bad value");
 
@@ -257,11 +283,31 @@ TEST(PortEdit, ErrorRecordsMarkTheEditorAndRepolishOnlyOnChange)
   edit.resetError(PortError::VALUE_VALIDATION);
   EXPECT_EQ(edit.errorsAsToolTipText(), "types differ");
   EXPECT_TRUE(edit.property("hasInvalidValue").toBool());
-  const int polishes = style.polishes;
-  edit.resetError(PortError::VALUE_VALIDATION);
-  EXPECT_EQ(style.polishes, polishes);
+  EXPECT_EQ(text(), style->port_line_invalid.text);
+  edit.resetError(PortError::AUTOCONNECTION_TYPE_MISMATCH);
+  EXPECT_EQ(text(), style->port_line.text);
+}
 
-  edit.setStyle(nullptr);
+TEST(PortEdit, AnInvalidValueIsMarkedWhateverElseHolds)
+{
+  const auto style = darkStyle();
+  PortEdit edit;
+  edit.setEmbeddedStyle(style);
+  edit.resize(120, 26);
+  edit.setText("{goal}");
+  const QColor normal = centreColour(edit);
+  EXPECT_EQ(normal, style->port_line.background);
+
+  edit.setError(PortError::VALUE_VALIDATION, "bad value");
+  edit.setProperty("isSelected", true);
+  edit.highlight("{goal}");
+  edit.refreshStyle();
+  EXPECT_EQ(edit.palette().color(QPalette::Text), style->port_line_invalid.text);
+  EXPECT_EQ(centreColour(edit), style->port_line_invalid.background);
+
+  edit.resetError(PortError::VALUE_VALIDATION);
+  EXPECT_EQ(edit.palette().color(QPalette::Text), style->port_line_focus.text);
+  EXPECT_EQ(centreColour(edit), style->port_line_highlight.background);
 }
 
 class PortEditTooltip : public ::testing::Test
@@ -290,7 +336,7 @@ protected:
 TEST_F(PortEditTooltip, HoverOpensOneTooltipBelowTheEditorWithBothErrors)
 {
   hover(*edit);
-  QTest::mouseMove(edit->viewport(), QPoint(10, 8));
+  QTest::mouseMove(edit, QPoint(10, 8));
   hover(*edit);
 
   const auto tips = openTooltips();
@@ -302,7 +348,7 @@ TEST_F(PortEditTooltip, HoverOpensOneTooltipBelowTheEditorWithBothErrors)
   EXPECT_TRUE(tips.front()->isVisible());
 
   // Input aimed at the editor itself keeps it.
-  QTest::mouseClick(edit->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
   flushDeletes();
   EXPECT_EQ(openTooltips().size(), 1);
 
@@ -314,7 +360,7 @@ TEST_F(PortEditTooltip, HoverOpensOneTooltipBelowTheEditorWithBothErrors)
 TEST_F(PortEditTooltip, AnyInputElsewhereOrLeavingClosesIt)
 {
   const std::vector<std::function<void()>> closers = {
-      [&] { QTest::mouseClick(other->viewport(), Qt::LeftButton); },
+      [&] { QTest::mouseClick(other, Qt::LeftButton); },
       [&] { QTest::keyClick(other, Qt::Key_A); },
       [&] {
         QEvent leave(QEvent::Leave);

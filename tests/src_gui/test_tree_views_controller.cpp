@@ -149,13 +149,15 @@ TEST_F(ViewControllerTest, ThemeWithoutNodeColoursKeepsThePreviousStyles)
   EXPECT_TRUE(log.contains("custom"));
 }
 
-TEST_F(ViewControllerTest, SwitchingTheNodeThemeLeavesTheRestOfTheProgramUnstyled)
+TEST_F(ViewControllerTest, TheApplicationSheetStylesTheWindowOnlyAndOnce)
 {
   _views->updateStyle(true);
-  const QString sheet = qApp->styleSheet();
+  const QString sheet = _window.styleSheet();
   ASSERT_FALSE(sheet.isEmpty());
+  // Node widgets live outside the window: a sheet of the application would restyle each one.
+  EXPECT_TRUE(qApp->styleSheet().isEmpty());
 
-  // Every widget of the program would be polished again if the unchanged sheet were set anew.
+  // Every widget of the window would be polished again if the unchanged sheet were set anew.
   struct StyleChanges : QObject
   {
     int count = 0;
@@ -165,13 +167,13 @@ TEST_F(ViewControllerTest, SwitchingTheNodeThemeLeavesTheRestOfTheProgramUnstyle
       return false;
     }
   } changes;
-  QWidget bystander;
+  QWidget bystander(&_window);
   bystander.ensurePolished();
   bystander.installEventFilter(&changes);
 
   QSettings().setValue("Settings::node_editor_theme", "light");
   _views->updateStyle(true);
-  EXPECT_EQ(qApp->styleSheet(), sheet);
+  EXPECT_EQ(_window.styleSheet(), sheet);
   EXPECT_EQ(changes.count, 0);
 }
 
