@@ -1,13 +1,16 @@
 // Loading a large tree into a graph model with its widgets and items, plain and styled as the
-// program shows it, and writing it back.
+// program shows it, writing it back, removing nodes from it and describing its widgets to an
+// automation client.
 #include "behaviortreegraphmodel.h"
 #include "bench_tree.h"
 #include "data_controller.h"
 #include "view_controller.h"
 
 #include <bt_graphics/bt_graphics_scene.h>
+#include <marionex/command_executor.h>
 
 #include <QApplication>
+#include <QJsonDocument>
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +18,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -52,25 +56,50 @@ vantu::TreeInstance::Ptr makeLargeTree(const DataController& data, std::size_t c
   return tree.finish();
 }
 
+// A sequence of sequences of 49 actions with three ports each, `count` nodes in all.
+vantu::TreeInstance::Ptr makeThreePortTree(DataController& data, std::size_t count)
+{
+  auto move = std::make_shared<vantu::NodeModel>();
+  move->name = "MoveTo";
+  move->type = BT::NodeType::ACTION;
+  move->ports = {{"goal", BT::PortDirection::INPUT, "", "std::string", "where to go"},
+                 {"speed", BT::PortDirection::INPUT, "1.0", "double", "metres per second"},
+                 {"result", BT::PortDirection::OUTPUT, "", "", "the outcome"}};
+  data.addModel(move);
+  BenchTree tree(data, kTree.treeName);
+  const auto sequence = data.findModel(QString("Sequence")).value();
+  const auto top = tree.add(sequence, nullptr);
+  while (tree.size() < count)
+  {
+    const auto group = tree.add(sequence, top);
+    for (std::size_t i = 0; i < 49 && tree.size() < count; ++i)
+    {
+      const auto action = tree.add(move, group);
+      const std::size_t n = tree.size();
+      action->port_values = {"{goal_" + std::to_string(n % 50) + "}", std::to_string(n % 7) + ".5",
+                             "{out_" + std::to_string(n) + "}"};
+    }
+  }
+  return tree.finish();
+}
+
+enum class Shape
+{
+  Sequences,
+  ThreePortActions
+};
+
 struct Fixture
 {
-  // `styled`: with the application style sheet and the node theme, as the program shows a tree.
-  explicit Fixture(std::size_t count, bool styled = false) : styled(styled)
+  // `styled`: with the node theme, as the program shows a tree.
+  explicit Fixture(std::size_t count, bool styled = false, Shape shape = Shape::Sequences)
   {
     data.init();
     views.setModeFlags(UndoRedo | CopyPaste | DropNode | ContextMenuNode | ModifyTreeId);
-    data.insertTree(kTree, makeLargeTree(data, count));
+    data.insertTree(kTree, shape == Shape::Sequences ? makeLargeTree(data, count) : makeThreePortTree(data, count));
     if (styled)
     {
       views.updateStyle(true);
-    }
-  }
-
-  ~Fixture()
-  {
-    if (styled)
-    {
-      qApp->setStyleSheet(QString());
     }
   }
 
@@ -87,7 +116,6 @@ struct Fixture
     return model;
   }
 
-  bool styled = false;
   DataController data{nullptr};
   ViewController views{&data, nullptr};
   BtGraphics::BtGraphicsScene scene;
@@ -129,10 +157,91 @@ void BM_WriteBack(benchmark::State& state)
   state.SetComplexityN(state.range(0));
 }
 
+// A tree of actions with three ports, styled as the program shows it.
+void BM_LoadThreePortTree(benchmark::State& state)
+{
+  Fixture fixture(static_cast<std::size_t>(state.range(0)), true, Shape::ThreePortActions);
+  for (auto _ : state)
+  {
+    auto model = fixture.load();
+    QCoreApplication::processEvents();
+    benchmark::DoNotOptimize(model.get());
+    state.PauseTiming();
+    model.reset();
+    fixture.scene.clearScene();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    state.ResumeTiming();
+  }
+  state.SetComplexityN(state.range(0));
+}
+
+// 100 actions from across a tree of 2,000, removed at once as a selection is.
+void BM_Delete100Nodes(benchmark::State& state)
+{
+  Fixture fixture(2000, true, Shape::ThreePortActions);
+  for (auto _ : state)
+  {
+    state.PauseTiming();
+    auto model = fixture.load();
+    model->setTreeSyncEnabled(true);
+    QCoreApplication::processEvents();
+    std::vector<BtGraphics::NodeId> actions;
+    for (const auto id : model->thisTreeNodeIds())
+    {
+      if (model->getNodeInfo(id)->model()->name == "MoveTo")
+      {
+        actions.push_back(id);
+      }
+    }
+    std::vector<BtGraphics::NodeId> doomed;
+    for (std::size_t i = 0; i < 100; ++i)
+    {
+      doomed.push_back(actions[i * actions.size() / 100]);
+    }
+    state.ResumeTiming();
+    model->deleteNodes(doomed);
+    model->saveUndoState(REMOVE_SELECTION, QVariant());
+    QCoreApplication::processEvents();
+    state.PauseTiming();
+    model.reset();
+    fixture.scene.clearScene();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    state.ResumeTiming();
+  }
+}
+
+// What an automation client gets for the whole user interface: every window (each node widget is
+// one, in its proxy) with its shown widgets and their properties, as the text that goes out.
+void BM_WholeUiTree(benchmark::State& state)
+{
+  Fixture fixture(2000, true, Shape::ThreePortActions);
+  auto model = fixture.load();
+  QCoreApplication::processEvents();
+  marionex::CommandExecutor executor;
+  marionex::Command command;
+  command.name = "get_tree";
+  command.params = {{"all_windows", true}, {"include_properties", true}};
+  std::size_t bytes = 0;
+  for (auto _ : state)
+  {
+    bytes = QJsonDocument(executor.execute(command).toJson()).toJson(QJsonDocument::Compact).size();
+  }
+  state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+}
+
 BENCHMARK(BM_LoadTree)
     ->ArgsProduct({{1000, 3000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+BENCHMARK(BM_LoadThreePortTree)
+    ->Arg(500)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_Delete100Nodes)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WholeUiTree)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_WriteBack)->Arg(1000)->Arg(3000)->Arg(9000)->Unit(benchmark::kMillisecond)->Complexity();
 
 }  // namespace

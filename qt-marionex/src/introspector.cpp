@@ -214,6 +214,28 @@ QJsonObject UIIntrospector::describe(QWidget* widget) const
   return description;
 }
 
+QList<UIIntrospector::PropertyEntry>& UIIntrospector::propertyEntries(const QMetaObject* meta) const
+{
+  auto found = propertyEntries_.find(meta);
+  if (found == propertyEntries_.end())
+  {
+    QList<PropertyEntry> made;
+    for (int i = 0; i < meta->propertyCount(); ++i)
+    {
+      const QMetaProperty property = meta->property(i);
+      const QJsonObject fixed{
+          {QLatin1String("name"), QString::fromLatin1(property.name())},
+          {QLatin1String("type"), QString::fromLatin1(property.typeName())},
+          {QLatin1String("readable"), property.isReadable()},
+          {QLatin1String("writable"), property.isWritable()},
+      };
+      made.append({property, fixed, QVariant(), fixed});
+    }
+    found = propertyEntries_.insert(meta, made);
+  }
+  return *found;
+}
+
 QJsonArray UIIntrospector::listProperties(QWidget* widget) const
 {
   QJsonArray entries;
@@ -221,21 +243,19 @@ QJsonArray UIIntrospector::listProperties(QWidget* widget) const
   {
     return entries;
   }
-  const QMetaObject* meta = widget->metaObject();
-  for (int i = 0; i < meta->propertyCount(); ++i)
+  for (PropertyEntry& entry : propertyEntries(widget->metaObject()))
   {
-    const QMetaProperty property = meta->property(i);
-    QJsonObject entry{
-        {QLatin1String("name"), QString::fromLatin1(property.name())},
-        {QLatin1String("type"), QString::fromLatin1(property.typeName())},
-        {QLatin1String("readable"), property.isReadable()},
-        {QLatin1String("writable"), property.isWritable()},
-    };
-    if (property.isReadable())
+    if (entry.property.isReadable())
     {
-      entry.insert(QLatin1String("value"), propertyToJson(widget->property(property.name())));
+      const QVariant value = entry.property.read(widget);
+      if (!value.isValid() || value != entry.last_value || !entry.last_entry.contains(QLatin1String("value")))
+      {
+        entry.last_entry = entry.fixed;
+        entry.last_entry.insert(QLatin1String("value"), propertyToJson(value));
+        entry.last_value = value;
+      }
     }
-    entries.append(entry);
+    entries.append(entry.last_entry);
   }
   return entries;
 }

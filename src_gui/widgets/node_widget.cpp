@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -186,7 +188,17 @@ void setColor(QWidget* widget, QPalette::ColorRole role, const QColor& color)
 // The width a label would take for the text, as QLabel measures it.
 int labelWidth(const QFont& font, const QString& text)
 {
-  return QFontMetrics(font).boundingRect(0, 0, 2000, 2000, kPortLabelAlignment, text).width();
+  // A canvas shows the same few port names and directions thousands of times; each is laid out
+  // once per font.
+  static std::map<QString, QHash<QString, int>> widths_by_font;
+  QHash<QString, int>& widths = widths_by_font[font.key()];
+  if (const auto known = widths.constFind(text); known != widths.constEnd())
+  {
+    return *known;
+  }
+  const int width = QFontMetrics(font).boundingRect(0, 0, 2000, 2000, kPortLabelAlignment, text).width();
+  widths.insert(text, width);
+  return width;
 }
 }  // namespace
 
@@ -991,13 +1003,12 @@ QCompleter* NodeWidget::portCompleter()
   return _completer;
 }
 
-NodeWidget::PortWidgets& NodeWidget::createPortRow(std::size_t row)
+NodeWidget::PortWidgets& NodeWidget::createPortRow(std::size_t row, const QString& value)
 {
   _ports_widgets.resize(std::max(_ports_widgets.size(), row + 1));
   PortWidgets& widgets = _ports_widgets[row];
 
-  widgets.value = new PortEdit(_ports_section);
-  widgets.value->setEmbeddedStyle(_style);
+  widgets.value = new PortEdit(value, _style, _ports_section);
   widgets.value->setReadOnly(property("locked").toBool());
   widgets.value->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   PortEdit* edit = widgets.value;
@@ -1040,8 +1051,9 @@ QSizePolicy::Policy NodeWidget::nameSizePolicy() const
 void NodeWidget::modifyPort(std::size_t row, const vantu::PortModel& port_model, const std::string& value,
                             bool validate)
 {
+  const QString text = QString::fromStdString(value);
   const bool fresh = row >= _ports_widgets.size();
-  PortWidgets& widgets = fresh ? createPortRow(row) : _ports_widgets[row];
+  PortWidgets& widgets = fresh ? createPortRow(row, text) : _ports_widgets[row];
   PortEdit* edit = widgets.value;
   bool row_changed = false;
 
@@ -1080,17 +1092,14 @@ void NodeWidget::modifyPort(std::size_t row, const vantu::PortModel& port_model,
   edit->setProperty("portName", name);
   edit->setProperty("portType", QString::fromStdString(port_model.type_id));
 
-  const QString text = QString::fromStdString(value);
   const bool keep_text = edit->trimmedText() == text;
   if (!keep_text)
   {
     edit->setText(text);
-    // A value is shown from its start, as it is read.
-    edit->setCursorPosition(0);
   }
   widgets.committed = text;
   onLineEditTextSet(edit->text(), edit, validate);
-  if (!keep_text || text.isEmpty())
+  if (fresh || !keep_text || text.isEmpty())
   {
     onLineEditResized(text, edit);
   }

@@ -156,7 +156,7 @@ private:
   void updatePortsSection(bool validate);
   void cleanupPortSection();
   void modifyPort(std::size_t row, const vantu::PortModel& port_model, const std::string& value, bool validate);
-  PortWidgets& createPortRow(std::size_t row);
+  PortWidgets& createPortRow(std::size_t row, const QString& value);
   QSizePolicy::Policy nameSizePolicy() const;
   QCompleter* portCompleter();
   // `validate` is the setting "Settings::validate_ports", read once by the caller.

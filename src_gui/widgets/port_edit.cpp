@@ -90,7 +90,10 @@ private:
   PortEdit* _owner;
 };
 
-PortEdit::PortEdit(QWidget* parent) : QLineEdit(parent), _style(EmbeddedWidgetStyle::Plain())
+PortEdit::PortEdit(QWidget* parent) : PortEdit(QString(), nullptr, parent) {}
+
+PortEdit::PortEdit(const QString& text, std::shared_ptr<const EmbeddedWidgetStyle> style, QWidget* parent)
+  : QLineEdit(text, parent), _style(style != nullptr ? std::move(style) : EmbeddedWidgetStyle::Plain())
 {
   setObjectName(QStringLiteral("embeddedPortLineEdit"));
   setProperty("isSelected", false);
@@ -106,6 +109,7 @@ PortEdit::PortEdit(QWidget* parent) : QLineEdit(parent), _style(EmbeddedWidgetSt
   refreshStyle();
 
   connect(this, &QLineEdit::textChanged, this, &PortEdit::onTextChanged);
+  setMultiLine(text.contains(QLatin1Char('\n')));
 }
 
 PortEdit::~PortEdit()

@@ -38,6 +38,8 @@ public:
   static constexpr int TextMargin = 2;
 
   explicit PortEdit(QWidget* parent = nullptr);
+  // Made with its value and look: a text set later costs a change notice.
+  PortEdit(const QString& text, std::shared_ptr<const EmbeddedWidgetStyle> style, QWidget* parent);
   ~PortEdit() override;
 
   // Not QLineEdit's own completion, which would take over the keys: this one only asks for the

@@ -116,6 +116,7 @@ public:
   }
 
   QString homePath(const QString& name) const { return _home.filePath(name); }
+  qint64 processId() const { return _process.processId(); }
 
 private:
   void collect()

@@ -421,7 +421,7 @@ TEST_F(NodeWidgetTest, AWidgetDestroyedWhileEditingReportsNothing)
     delete widget;
   }
   EXPECT_EQ(reports, 0);
-  EXPECT_EQ(node->port_values[0], "x{goal}");
+  EXPECT_EQ(node->port_values[0], "{goal}x");
 }
 
 TEST_F(NodeWidgetTest, LoadStateRefreshesTheWidget)

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
+#include <QMetaProperty>
 #include <QStringList>
 #include <QVariant>
 
@@ -11,7 +14,8 @@ class QWidget;
 namespace marionex
 {
 
-// Describes live widgets as JSON for automation clients; keeps no state between calls.
+// Describes live widgets as JSON for automation clients. What it answers depends only on the
+// widgets; it keeps the JSON of property entries between calls to answer faster.
 class UIIntrospector
 {
 public:
@@ -33,6 +37,21 @@ public:
   QJsonObject widgetToJson(QWidget* widget, int depth, const TreeOptions& options) const;
   QJsonValue propertyToJson(const QVariant& value) const;
   QJsonObject getWidgetSpecificProps(QWidget* widget) const;
+
+private:
+  struct PropertyEntry
+  {
+    QMetaProperty property;
+    // The entry without its value.
+    QJsonObject fixed;
+    // The last value listed and its whole entry: most widgets of a class share most values.
+    QVariant last_value;
+    QJsonObject last_entry;
+  };
+  // A whole-UI tree lists the properties of tens of thousands of widgets of a few classes.
+  QList<PropertyEntry>& propertyEntries(const QMetaObject* meta) const;
+
+  mutable QHash<const QMetaObject*, QList<PropertyEntry>> propertyEntries_;
 };
 
 }  // namespace marionex
