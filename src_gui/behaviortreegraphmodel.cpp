@@ -106,19 +106,19 @@ BtGraphics::NodeId BehaviorTreeInstanceGraphModel::newNodeId()
 
 const BehaviorTreeInstanceGraphModel::NodeInfo* BehaviorTreeInstanceGraphModel::getNodeInfo(NodeId nodeId) const
 {
-  const auto it = _nodes_info.find(nodeId);
-  return it == _nodes_info.end() ? nullptr : &it->second;
+  const auto it = _nodes_by_id.find(nodeId);
+  return it == _nodes_by_id.end() ? nullptr : it->second;
 }
 
 BehaviorTreeInstanceGraphModel::NodeInfo* BehaviorTreeInstanceGraphModel::getNodeInfo(NodeId nodeId)
 {
-  const auto it = _nodes_info.find(nodeId);
-  return it == _nodes_info.end() ? nullptr : &it->second;
+  const auto it = _nodes_by_id.find(nodeId);
+  return it == _nodes_by_id.end() ? nullptr : it->second;
 }
 
 bool BehaviorTreeInstanceGraphModel::nodeExists(NodeId nodeId) const
 {
-  return _nodes_info.contains(nodeId);
+  return _nodes_by_id.contains(nodeId);
 }
 
 QPointF BehaviorTreeInstanceGraphModel::nodePosition(NodeId nodeId) const
@@ -218,12 +218,17 @@ vantu::Expected<BtGraphics::NodeId> BehaviorTreeInstanceGraphModel::nodeIdWithUI
 std::vector<BehaviorTreeInstanceGraphModel::ChildRecord>
 BehaviorTreeInstanceGraphModel::orderedChildren(NodeId nodeId, const NodeInfo* info, bool ignoreSubTreeChildren) const
 {
-  std::vector<ChildRecord> result;
   if (ignoreSubTreeChildren && (info == nullptr || (info->model() && info->model()->type == BT::NodeType::SUBTREE)))
   {
-    return result;
+    return {};
   }
-  const auto* children = neighbours(nodeId, PortType::Out);
+  return sortedChildren(neighbours(nodeId, PortType::Out));
+}
+
+std::vector<BehaviorTreeInstanceGraphModel::ChildRecord>
+BehaviorTreeInstanceGraphModel::sortedChildren(const std::unordered_set<NodeId>* children) const
+{
+  std::vector<ChildRecord> result;
   if (children == nullptr)
   {
     return result;
@@ -361,7 +366,7 @@ BtGraphics::NodeId BehaviorTreeInstanceGraphModel::addNode(const vantu::NodeInst
 
 void BehaviorTreeInstanceGraphModel::addNodeWithID(const vantu::NodeInstance& source, NodeId nodeId)
 {
-  if (_nodes_info.contains(nodeId) || source.model == nullptr)
+  if (_nodes_by_id.contains(nodeId) || source.model == nullptr)
   {
     return;
   }
@@ -399,7 +404,7 @@ void BehaviorTreeInstanceGraphModel::addNodeWithID(const vantu::NodeInstance& so
   {
     info.subtree_fullname = QString::fromStdString(path->second);
   }
-  _nodes_info.emplace(nodeId, std::move(info));
+  _nodes_by_id.emplace(nodeId, &_nodes_info.emplace(nodeId, std::move(info)).first->second);
   emit nodeCreated(nodeId);
 }
 
@@ -630,6 +635,7 @@ bool BehaviorTreeInstanceGraphModel::deleteNode(NodeId nodeId)
   }
   const RemovedNode removed{nodeId, info->uid(), info->model() ? info->model()->type : BT::NodeType::UNDEFINED};
   _nodes_info.erase(nodeId);
+  _nodes_by_id.erase(nodeId);
   if (_removal_batch)
   {
     _removal_batch->push_back(removed);
@@ -766,6 +772,7 @@ void BehaviorTreeInstanceGraphModel::clearModel()
 {
   deleteDetachedItems();
   _nodes_info.clear();
+  _nodes_by_id.clear();
   _connectivity.clear();
   _undoStack.clear();
   _rootID = BtGraphics::InvalidNodeId;
@@ -1001,6 +1008,14 @@ bool BehaviorTreeInstanceGraphModel::updateTreeFromNode(const TreeID& treeId, No
   // A tree fresh from a file may not have its hash computed yet; compare contents, not a stale value.
   tree->updateHash();
   const std::uint64_t previous = tree->hash;
+  // Most write-backs find the tree as it is (every move is followed by one): replacing its nodes
+  // by equal copies would only cost the allocations, which grow worse than linearly with the tree.
+  std::size_t matched = 0;
+  if (matchesStoredTree(nodeId, getNodeInfo(nodeId), nodeId, nullptr, tree->nodes, matched) &&
+      matched == tree->nodes.size())
+  {
+    return false;
+  }
   std::vector<vantu::NodeInstance::Ptr> nodes;
   if (!getNodeChildren(nodeId, nodes))
   {
@@ -1013,21 +1028,73 @@ bool BehaviorTreeInstanceGraphModel::updateTreeFromNode(const TreeID& treeId, No
 
 bool BehaviorTreeInstanceGraphModel::getNodeChildren(NodeId start, std::vector<vantu::NodeInstance::Ptr>& nodes) const
 {
-  return copySubtree(start, getNodeInfo(start), start, nodes) != nullptr;
+  return copySubtree(start, getNodeInfo(start), nodes) != nullptr;
 }
 
-vantu::NodeInstance::Ptr BehaviorTreeInstanceGraphModel::copySubtree(NodeId nodeId, const NodeInfo* info, NodeId start,
+namespace
+{
+// Whether a link points at the node, without taking a reference (a write-back compares thousands).
+bool linksTo(const vantu::NodeInstance::Ref& link, const vantu::NodeInstance::Ptr& node)
+{
+  return !link.ptr.owner_before(node) && !node.owner_before(link.ptr);
+}
+}  // namespace
+
+bool BehaviorTreeInstanceGraphModel::matchesStoredTree(NodeId nodeId, const NodeInfo* info, NodeId start,
+                                                       const vantu::NodeInstance::Ptr& parent,
+                                                       const std::vector<vantu::NodeInstance::Ptr>& stored,
+                                                       std::size_t& index) const
+{
+  const auto* children = neighbours(nodeId, PortType::Out);
+  if (info == nullptr || index >= stored.size() || !hasRequiredChildren(*info, children))
+  {
+    return false;
+  }
+  const vantu::NodeInstance& mine = *info->instance;
+  const vantu::NodeInstance::Ptr& self = stored[index++];
+  const vantu::NodeInstance& theirs = *self;
+  const bool subtree = info->model() && info->model()->type == BT::NodeType::SUBTREE;
+  const std::vector<ChildRecord> ordered = subtree ? std::vector<ChildRecord>() : sortedChildren(children);
+  // Everything a copy takes from the canvas, and the links the write-back would set.
+  const bool parent_matches = nodeId == start ? theirs.parent.uid == mine.parent.uid
+                                              : theirs.parent.uid == parent->uid && linksTo(theirs.parent, parent);
+  if (!parent_matches || theirs.uid != mine.uid || theirs.instance_name != mine.instance_name ||
+      theirs.model != mine.model || theirs.state != mine.state || theirs.port_values != mine.port_values ||
+      theirs.attributes != mine.attributes || theirs.children.size() != ordered.size())
+  {
+    return false;
+  }
+  for (std::size_t i = 0; i < ordered.size(); ++i)
+  {
+    const auto& [childId, childInfo] = ordered[i];
+    if (index >= stored.size() || theirs.children[i].uid != childInfo->uid() ||
+        !linksTo(theirs.children[i], stored[index]) || !matchesStoredTree(childId, childInfo, start, self, stored, index))
+    {
+      return false;
+    }
+  }
+  return true;
+}
+
+vantu::NodeInstance::Ptr BehaviorTreeInstanceGraphModel::copySubtree(NodeId nodeId, const NodeInfo* info,
                                                                      std::vector<vantu::NodeInstance::Ptr>& nodes) const
 {
-  if (info == nullptr || !isConnectionsValid(nodeId, *info, start))
+  // The check of isConnectionsValid with one look-up per node: a node reached from its parent
+  // has one, and the start needs none.
+  const auto* children = neighbours(nodeId, PortType::Out);
+  if (info == nullptr || !hasRequiredChildren(*info, children))
   {
     return nullptr;
   }
   auto copy = childlessCopy(*info->instance);
   nodes.push_back(copy);
-  for (const auto& [childId, childInfo] : orderedChildren(nodeId, info, true))
+  if (info->model() && info->model()->type == BT::NodeType::SUBTREE)
   {
-    auto child = copySubtree(childId, childInfo, start, nodes);
+    return copy;
+  }
+  for (const auto& [childId, childInfo] : sortedChildren(children))
+  {
+    auto child = copySubtree(childId, childInfo, nodes);
     if (!child)
     {
       return nullptr;
@@ -1069,11 +1136,12 @@ bool BehaviorTreeInstanceGraphModel::isConnectionsValid(NodeId nodeId, const Nod
   {
     return false;
   }
-  if (info.model() != nullptr && isLeafType(info.model()->type))
-  {
-    return true;
-  }
-  return neighbours(nodeId, PortType::Out) != nullptr;
+  return hasRequiredChildren(info, neighbours(nodeId, PortType::Out));
+}
+
+bool BehaviorTreeInstanceGraphModel::hasRequiredChildren(const NodeInfo& info, const std::unordered_set<NodeId>* children)
+{
+  return (info.model() != nullptr && isLeafType(info.model()->type)) || children != nullptr;
 }
 
 void BehaviorTreeInstanceGraphModel::checkPortTypeMismatches()

@@ -296,8 +296,14 @@ private:
   };
   // The walks look every record up once.
   std::vector<ChildRecord> orderedChildren(NodeId nodeId, const NodeInfo* info, bool ignoreSubTreeChildren) const;
-  vantu::NodeInstance::Ptr copySubtree(NodeId nodeId, const NodeInfo* info, NodeId start,
+  std::vector<ChildRecord> sortedChildren(const std::unordered_set<NodeId>* children) const;
+  static bool hasRequiredChildren(const NodeInfo& info, const std::unordered_set<NodeId>* children);
+  vantu::NodeInstance::Ptr copySubtree(NodeId nodeId, const NodeInfo* info,
                                        std::vector<vantu::NodeInstance::Ptr>& nodes) const;
+  // Whether the stored nodes from `index` on are what copySubtree would make of the graph below
+  // the node, in its order; moves `index` past them.
+  bool matchesStoredTree(NodeId nodeId, const NodeInfo* info, NodeId start, const vantu::NodeInstance::Ptr& parent,
+                         const std::vector<vantu::NodeInstance::Ptr>& stored, std::size_t& index) const;
   void deleteSubtreePostOrder(NodeId nodeId);
   // Runs `deletions` as one batch of removals (see deleteNodes); a batch inside a batch joins it.
   void runDeletionBatch(const std::function<void()>& deletions);
@@ -318,6 +324,9 @@ private:
   SearchResults::Ptr _search_results;
   bool _search_updated = true;
   std::map<NodeId, NodeInfo> _nodes_info;
+  // The records by id for look-ups: on a large tree an ordered look-up misses the cache at
+  // every level, and the write-back and the status rounds look up every node.
+  std::unordered_map<NodeId, NodeInfo*> _nodes_by_id;
   Connectivity _connectivity;
   NodeId _rootID = BtGraphics::InvalidNodeId;
   bool _undo_stack_enabled = false;

@@ -19,22 +19,20 @@ constexpr const char* kRootName = "Root";
 // The theme's colour of a run-time status; invalid for states drawn without one.
 QColor statusColor(BT::NodeStatus state)
 {
-  const char* key = nullptr;
+  static const QString running = QString::fromLatin1(BT::RunningColor);
+  static const QString success = QString::fromLatin1(BT::SuccessColor);
+  static const QString failure = QString::fromLatin1(BT::FailureColor);
   switch (state)
   {
     case BT::NodeStatus::RUNNING:
-      key = BT::RunningColor;
-      break;
+      return TreeNodeStyle::Global().param(running);
     case BT::NodeStatus::SUCCESS:
-      key = BT::SuccessColor;
-      break;
+      return TreeNodeStyle::Global().param(success);
     case BT::NodeStatus::FAILURE:
-      key = BT::FailureColor;
-      break;
+      return TreeNodeStyle::Global().param(failure);
     default:
       return {};
   }
-  return TreeNodeStyle::Global().param(QString::fromLatin1(key));
 }
 
 }  // namespace

@@ -239,26 +239,28 @@ QString ElementFinder::pathFor(QWidget* widget) const
     if (segment.isEmpty())
     {
       segment = classNameOf(current);
-      if (const QWidget* parent = holderOf(current))
+    }
+    // Siblings that share the segment, named alike or not, are told apart by their index, which
+    // findChild counts the same way.
+    if (const QWidget* parent = holderOf(current))
+    {
+      int count = 0;
+      int position = 0;
+      for (QWidget* sibling : directChildWidgets(parent))
       {
-        int count = 0;
-        int position = 0;
-        for (QWidget* sibling : directChildWidgets(parent))
+        if (sibling->objectName() != segment && classNameOf(sibling) != segment)
         {
-          if (classNameOf(sibling) != segment)
-          {
-            continue;
-          }
-          if (sibling == current)
-          {
-            position = count;
-          }
-          ++count;
+          continue;
         }
-        if (count >= 2)
+        if (sibling == current)
         {
-          segment = QStringLiteral("%1[%2]").arg(segment).arg(position);
+          position = count;
         }
+        ++count;
+      }
+      if (count >= 2)
+      {
+        segment = QStringLiteral("%1[%2]").arg(segment).arg(position);
       }
     }
     segments.prepend(segment);

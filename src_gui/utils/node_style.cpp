@@ -15,8 +15,7 @@ TreeNodeStyle& TreeNodeStyle::Global()
 
 QColor TreeNodeStyle::param(const QString& key) const
 {
-  const auto found = _params.constFind(key);
-  return found == _params.constEnd() ? QColor() : ColorFromText(*found);
+  return _colors.value(key);
 }
 
 void TreeNodeStyle::loadJSON(const QString& json_text)
@@ -30,5 +29,6 @@ void TreeNodeStyle::loadJSON(const QString& json_text)
   for (auto it = roles.constBegin(); it != roles.constEnd(); ++it)
   {
     _params.insert(it.key(), it.value().toString());
+    _colors.insert(it.key(), ColorFromText(it.value().toString()));
   }
 }

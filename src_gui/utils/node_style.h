@@ -30,4 +30,6 @@ public:
 
 private:
   QMap<QString, QString> _params;
+  // The colours of the texts, read once: a monitor looks them up for every node it restyles.
+  QMap<QString, QColor> _colors;
 };

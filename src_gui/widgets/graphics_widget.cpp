@@ -70,7 +70,11 @@ QRectF homeRect(const QGraphicsScene& scene)
 }
 
 constexpr double kHomeMargin = 0.9;
-// The share of the view left between its edge and the root in the first view of a large tree.
+// The first view of a tree too large to read when fitted whole: half size, well above the scale
+// below which the canvas draws nodes without their contents.
+constexpr double kStartScale = 0.5;
+static_assert(kStartScale > BtGraphics::MinimumDetailScale);
+// The share of the view left between its edge and the root in that view.
 constexpr double kStartRootMargin = 0.05;
 
 } // namespace
@@ -293,17 +297,17 @@ void GraphicsWidget::zoomToStart()
   const QSizeF viewport = _view->viewport()->size();
   const double fit = kHomeMargin * std::min(viewport.width() / rect.width(), viewport.height() / rect.height());
   const auto* root = _graphModel->getNodeInfo(_graphModel->getRootNodeId());
-  if (fit >= BtGraphics::MinimumDetailScale || root == nullptr || root->item == nullptr)
+  if (fit >= kStartScale || root == nullptr || root->item == nullptr)
   {
     zoomHome();
     updatePendingView(PendingView::Start);
     return;
   }
   _view->setSceneRect(rect);
-  _view->setTransform(QTransform::fromScale(BtGraphics::MinimumDetailScale, BtGraphics::MinimumDetailScale));
+  _view->setTransform(QTransform::fromScale(kStartScale, kStartScale));
   // The tree grows away from its root: the root goes near the edge it grows from.
   const QRectF rootRect = root->item->sceneBoundingRect();
-  const QSizeF visible = viewport / BtGraphics::MinimumDetailScale;
+  const QSizeF visible = viewport / kStartScale;
   QPointF centre = rootRect.center();
   if (_graphModel->portLayout() == BtGraphics::PortLayout::Horizontal)
   {

@@ -71,8 +71,8 @@ public:
   void focusOnUID(unsigned uid);
   // Fits the whole tree into the view.
   void zoomHome();
-  // The first view of a tree: fitted whole, unless that would draw its nodes too small to show
-  // their contents; then at the smallest scale that shows them, around the root.
+  // The first view of a tree: fitted whole, unless that would draw its nodes too small to read;
+  // then at half size, around the root.
   void zoomToStart();
   void updateZoomRange();
   void reorder(bool saveUndo);

@@ -621,6 +621,8 @@ void PortEdit::setMultiLine(bool multiLine)
       const QSignalBlocker blocker(_multi_line);
       _multi_line->setPlainText(text());
     }
+    // As in the one-line field, typing goes on at the end.
+    _multi_line->moveCursor(QTextCursor::End);
     _multi_line->show();
     setFocusProxy(_multi_line);
   }

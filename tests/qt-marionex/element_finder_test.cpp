@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+
 #include "qt_printers.h"
 
 using namespace marionex;
@@ -101,6 +103,18 @@ TEST(ElementFinder, CanonicalPathsResolveBack)
 
   QWidget orphan;
   EXPECT_EQ(finder.pathFor(&orphan), "QWidget");
+
+  // Siblings of one name, as a node widget's port editors are, each get a path of their own.
+  QWidget twins;
+  twins.setObjectName("twins");
+  auto* first = new QLineEdit(&twins);
+  auto* second = new QLineEdit(&twins);
+  first->setObjectName("field");
+  second->setObjectName("field");
+  twins.show();
+  EXPECT_EQ(finder.pathFor(second), "twins/field[1]");
+  EXPECT_EQ(ElementFinder().find(finder.pathFor(first)).widget, first);
+  EXPECT_EQ(ElementFinder().find(finder.pathFor(second)).widget, second);
 
   QList<QWidget*> all = w.main->findChildren<QWidget*>();
   all.append(w.customDialog->findChildren<QWidget*>());

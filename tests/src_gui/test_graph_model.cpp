@@ -16,6 +16,7 @@
 #include <tinyxml2.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -277,6 +278,37 @@ TEST_F(GraphModelTest, DeleteNodeAndChildrenRemovesTheWholeBranch)
   EXPECT_EQ(childNames(*model, idOf(*model, "top")), (std::vector<std::string>{"inner", "outer"}));
 }
 
+TEST_F(GraphModelTest, RemovingSeveralNodesChecksAndWritesBackOnceForAll)
+{
+  const auto model = load("Mixed");
+  QSignalSpy validity(model.get(), &GraphModel::treeValidityChanged);
+  QSignalSpy updated(model.get(), &GraphModel::treeUpdated);
+  std::vector<QString> events;
+  const NodeId b = idOf(*model, "b");
+  QObject::connect(model.get(), &GraphModel::nodeDeleted, [&](NodeId) {
+    // The signals of a batch follow the removal of all its nodes.
+    EXPECT_FALSE(model->nodeExists(b));
+    events.push_back("node");
+  });
+  QObject::connect(model.get(), &GraphModel::nodeDeletedWithUID,
+                   [&](vantu::UID, BT::NodeType) { events.push_back("uid"); });
+  const std::vector<NodeId> doomed{idOf(*model, "a"), b, idOf(*model, "inner"), 999999};
+
+  // One by one, "inner" would lose its last child and the tree its validity, and get it back.
+  EXPECT_EQ(model->deleteNodes(doomed), 3);
+  EXPECT_EQ(validity.count(), 0);
+  EXPECT_EQ(events, (std::vector<QString>{"node", "uid", "node", "uid", "node", "uid"}));
+  EXPECT_EQ(updated.count(), 1);
+  const auto stored = storedTree("Mixed");
+  EXPECT_FALSE(storedHasNode(*stored, "inner"));
+  EXPECT_EQ(storedChildNames(*stored, "top"), (std::vector<std::string>{"inv", "outer"}));
+
+  // A branch goes the same way.
+  model->deleteNodeAndChildren(idOf(*model, "inv"));
+  EXPECT_EQ(updated.count(), 2);
+  EXPECT_FALSE(storedHasNode(*stored, "d"));
+}
+
 TEST_F(GraphModelTest, ChildrenAreOrderedByPositionInBothLayouts)
 {
   const auto model = load("Mixed", false);
@@ -340,6 +372,53 @@ TEST_F(GraphModelTest, ReorderIsWrittenBackAfterTheDelayAndATinyMoveWritesNothin
   }
   EXPECT_EQ(stored->nodes.front()->instance_name, "top");
   EXPECT_EQ(stored->nodes.size(), before.size());
+}
+
+TEST_F(GraphModelTest, AWriteBackReplacesTheStoredNodesOnlyWhenSomethingDiffers)
+{
+  struct Case
+  {
+    const char* label;
+    std::function<void(GraphModel&)> edit;
+    bool rewritten;
+  };
+  const auto instance = [](GraphModel& model, const char* name) {
+    return model.getNodeInfo(idOf(model, name))->instance;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [](GraphModel&) {}, false},
+      {"a name", [&](GraphModel& m) { instance(m, "a")->instance_name = "renamed"; }, true},
+      {"an attribute", [&](GraphModel& m) { instance(m, "c")->attributes[vantu::NodeAttribute::comment] = "x"; }, true},
+      {"a status", [&](GraphModel& m) { instance(m, "d")->state = BT::NodeStatus::RUNNING; }, true},
+      {"the order",
+       [](GraphModel& m) { m.setNodePosition(idOf(m, "a"), m.nodePosition(idOf(m, "b")) + QPointF(0, 10)); }, true},
+      {"a removed leaf", [](GraphModel& m) { m.deleteNode(idOf(m, "c")); }, true},
+  };
+  for (const Case& c : cases)
+  {
+    SetUp();
+    const auto model = load("Mixed");
+    // The first write-back brings the nodes read from the file into the canvas's order.
+    model->updateTree();
+    const auto stored = storedTree("Mixed");
+    const auto before = stored->nodes;
+    model->setTreeSyncEnabled(false);
+    c.edit(*model);
+    model->setTreeSyncEnabled(true);
+    model->updateTree();
+    EXPECT_EQ(stored->nodes != before, c.rewritten) << c.label;
+    // Rewritten or not, the stored tree holds what the canvas shows, and its hash says so.
+    const std::uint64_t hash = stored->hash;
+    stored->updateHash();
+    EXPECT_EQ(stored->hash, hash) << c.label;
+    std::vector<std::string> names;
+    for (const auto& node : stored->nodes)
+    {
+      names.push_back(node->instance_name);
+      EXPECT_EQ(node->state, instance(*model, node->instance_name.c_str())->state) << c.label;
+    }
+    EXPECT_EQ(names.size(), model->thisTreeNodeIds().size()) << c.label;
+  }
 }
 
 TEST_F(GraphModelTest, NothingIsWrittenWithoutUndoRedoOrWhileInvalid)

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QCursor>
 #include <QFile>
+#include <QImage>
 #include <QGraphicsSceneDragDropEvent>
 #include <QLabel>
 #include <QMenu>
@@ -19,6 +20,7 @@
 
 #include <bt_graphics/bt_graphics_view.h>
 #include <bt_graphics/bt_node_item.h>
+#include <bt_graphics/bt_types.h>
 
 #include "test_support.h"
 #include "tree_views_fixture.h"
@@ -400,4 +402,73 @@ TEST_F(GraphicsWidgetTest, DraggingANodeIsOneMoveStepThatUndoPutsBack)
   EXPECT_GT(position().x(), start.x());
   canvas->graphModel()->undoStack()->undo();
   EXPECT_EQ(position(), start);
+}
+
+TEST_F(GraphicsWidgetTest, ALargeTreeFirstShowsItsRootReadablyAndZoomHomeStillFitsItWhole)
+{
+  // 2,000 nodes: sequences of 49 actions with three ports, under one sequence.
+  auto move = std::make_shared<vantu::NodeModel>();
+  move->name = "MoveTo";
+  move->type = BT::NodeType::ACTION;
+  move->ports = {{"goal", BT::PortDirection::INPUT, "", "std::string", ""},
+                 {"speed", BT::PortDirection::INPUT, "", "double", ""},
+                 {"result", BT::PortDirection::OUTPUT, "", "", ""}};
+  ASSERT_TRUE(_data->addModel(move));
+  const auto sequence = _data->findModel(QString("Sequence")).value();
+  auto tree = std::make_shared<vantu::TreeInstance>();
+  tree->tree_name = "Large";
+  tree->models_library = _data->modelLibrary();
+  const auto add = [&](const vantu::NodeModel::Ptr& model, const vantu::NodeInstance::Ptr& parent) {
+    auto node = std::make_shared<vantu::NodeInstance>(model);
+    if (parent)
+    {
+      node->parent = {parent->uid, parent};
+      parent->children.push_back({node->uid, node});
+    }
+    tree->nodes.push_back(node);
+    return node;
+  };
+  const auto top = add(sequence, nullptr);
+  while (tree->nodes.size() < 2000)
+  {
+    const auto group = add(sequence, top);
+    for (int i = 0; i < 49 && tree->nodes.size() < 2000; ++i)
+    {
+      add(move, group)->port_values = {"{goal}", "1.5", "{out}"};
+    }
+  }
+  const TreeID large{treesFile(), "Large"};
+  _data->insertTree(large, tree);
+  _window.show();
+  GraphicsWidget* canvas = show(large);
+  ASSERT_NE(canvas, nullptr);
+  // The view asked for before the canvas had its size comes once it has it.
+  split().resize(_window.size());
+  QTest::qWait(50);
+
+  const auto editorPixels = [canvas] {
+    const QImage image = canvas->view()->viewport()->grab().toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); y += 2)
+    {
+      for (int x = 0; x < image.width(); x += 2)
+      {
+        count += image.pixelColor(x, y) == QColor(Qt::white) ? 1 : 0;
+      }
+    }
+    return count;
+  };
+  EXPECT_DOUBLE_EQ(canvas->view()->getScale(), 0.5);
+  const auto* root = canvas->graphModel()->getNodeInfo(canvas->graphModel()->getRootNodeId());
+  EXPECT_TRUE(canvas->view()->viewport()->rect().contains(
+      canvas->view()->mapFromScene(root->item->sceneBoundingRect()).boundingRect()));
+  // The port editors are drawn: their fields are white.
+  EXPECT_GT(editorPixels(), 500);
+
+  canvas->zoomHome();
+  EXPECT_LT(canvas->view()->getScale(), BtGraphics::MinimumDetailScale);
+  EXPECT_TRUE(canvas->view()->mapToScene(canvas->view()->viewport()->rect())
+                  .boundingRect()
+                  .contains(canvas->scene()->itemsBoundingRect()));
+  EXPECT_EQ(editorPixels(), 0);
 }

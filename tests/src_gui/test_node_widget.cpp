@@ -12,6 +12,11 @@
 #include <string>
 #include <vector>
 
+#include <QGraphicsScene>
+
+#include <marionex/element_finder.h>
+#include <marionex/event_injector.h>
+
 #include "node_widget_fixture.h"
 #include "stylesheet.h"
 #include "test_support.h"
@@ -422,6 +427,31 @@ TEST_F(NodeWidgetTest, AWidgetDestroyedWhileEditingReportsNothing)
   }
   EXPECT_EQ(reports, 0);
   EXPECT_EQ(node->port_values[0], "{goal}x");
+}
+
+TEST_F(NodeWidgetTest, TheAutomationFinderReachesAndTypesIntoEveryPortEditor)
+{
+  auto node = makeNode(makeModel("Move", BT::NodeType::ACTION, {{"goal"}, {"speed"}, {"note"}}),
+                       {"{goal}", "", "first\nsecond"});
+  QGraphicsScene scene;
+  auto* widget = new NodeWidget(node);
+  scene.addWidget(widget);
+  widget->show();
+
+  marionex::ElementFinder finder;
+  marionex::EventInjector injector;
+  marionex::ElementFinder::FindOptions options;
+  options.visibleOnly = true;
+  const auto found = finder.findAll("@class:PortEdit", options);
+  ASSERT_EQ(found.size(), 3);
+  for (int i = 0; i < found.size(); ++i)
+  {
+    // By the path it names, a client gets the same editor back and types into it.
+    QWidget* edit = finder.find(found[i].resolvedPath).widget;
+    ASSERT_EQ(edit, found[i].widget) << found[i].resolvedPath.toStdString();
+    ASSERT_TRUE(injector.type(edit, "x").success) << i;
+  }
+  EXPECT_EQ(node->port_values, (std::vector<std::string>{"{goal}x", "x", "first\nsecondx"}));
 }
 
 TEST_F(NodeWidgetTest, LoadStateRefreshesTheWidget)
