@@ -103,6 +103,14 @@ struct Fixture
     }
   }
 
+  // Takes a loaded canvas away, as closing its tab does.
+  void unload(std::unique_ptr<BehaviorTreeInstanceGraphModel>& model)
+  {
+    model.reset();
+    scene.clearScene();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
   std::unique_ptr<BehaviorTreeInstanceGraphModel> load()
   {
     scene.clearScene();
@@ -121,10 +129,8 @@ struct Fixture
   BtGraphics::BtGraphicsScene scene;
 };
 
-// Second argument 1: styled as the program shows the tree.
-void BM_LoadTree(benchmark::State& state)
+void timeLoads(benchmark::State& state, Fixture& fixture)
 {
-  Fixture fixture(static_cast<std::size_t>(state.range(0)), state.range(1) != 0);
   for (auto _ : state)
   {
     auto model = fixture.load();
@@ -132,11 +138,16 @@ void BM_LoadTree(benchmark::State& state)
     QCoreApplication::processEvents();
     benchmark::DoNotOptimize(model.get());
     state.PauseTiming();
-    model.reset();
-    fixture.scene.clearScene();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    fixture.unload(model);
     state.ResumeTiming();
   }
+}
+
+// Second argument 1: styled as the program shows the tree.
+void BM_LoadTree(benchmark::State& state)
+{
+  Fixture fixture(static_cast<std::size_t>(state.range(0)), state.range(1) != 0);
+  timeLoads(state, fixture);
 }
 
 void BM_WriteBack(benchmark::State& state)
@@ -161,17 +172,7 @@ void BM_WriteBack(benchmark::State& state)
 void BM_LoadThreePortTree(benchmark::State& state)
 {
   Fixture fixture(static_cast<std::size_t>(state.range(0)), true, Shape::ThreePortActions);
-  for (auto _ : state)
-  {
-    auto model = fixture.load();
-    QCoreApplication::processEvents();
-    benchmark::DoNotOptimize(model.get());
-    state.PauseTiming();
-    model.reset();
-    fixture.scene.clearScene();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    state.ResumeTiming();
-  }
+  timeLoads(state, fixture);
   state.SetComplexityN(state.range(0));
 }
 
@@ -203,9 +204,7 @@ void BM_Delete100Nodes(benchmark::State& state)
     model->saveUndoState(REMOVE_SELECTION, QVariant());
     QCoreApplication::processEvents();
     state.PauseTiming();
-    model.reset();
-    fixture.scene.clearScene();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    fixture.unload(model);
     state.ResumeTiming();
   }
 }

@@ -21,8 +21,8 @@
 
 // Node widgets as a large canvas holds them: four ports each, embedded in a scene. Reports the
 // time per 1,000 widgets to build and to restyle after a theme switch (the node widgets' part
-// alone, and the whole switch as the view controller runs it, application style sheet included),
-// the heap per widget, and the heap growth over repeated theme switches (which should stay flat).
+// alone, and the whole switch as the view controller runs it), the heap per widget, and the heap
+// growth over repeated theme switches (which should stay flat).
 namespace
 {
 using Clock = std::chrono::steady_clock;
@@ -150,8 +150,8 @@ void BM_RestyleNodeWidgets(benchmark::State& state)
   timeThemeSwitches(state, count, [&](const QString& theme) { applyTheme(theme, canvas.widgets); });
 }
 
-// The whole switch as the program runs it: the view controller re-applies the application style
-// sheet and the theme, and every node widget hears of it.
+// The whole switch as the program runs it: the view controller applies the theme, and every node
+// widget hears of it.
 void BM_ThemeSwitchThroughViewController(benchmark::State& state)
 {
   const int count = static_cast<int>(state.range(0));
@@ -172,8 +172,6 @@ void BM_ThemeSwitchThroughViewController(benchmark::State& state)
     QSettings().setValue(QStringLiteral("Settings::node_editor_theme"), theme);
     views.updateStyle(true);
   });
-  // The other benchmarks measure the node widgets without it.
-  qApp->setStyleSheet(QString());
 }
 
 // Heap growth per widget from the end of the first round of themes to the twentieth switch:

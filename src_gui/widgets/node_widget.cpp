@@ -228,6 +228,8 @@ NodeWidget::NodeWidget(vantu::NodeInstance::Ptr instance, QWidget* parent)
   font.setPointSizeF(kFontPointSize);
   setFont(font);
   setColor(this, QPalette::WindowText, _style->text_color);
+  // A proxy draws the widget's window background: the node's own body must show through.
+  setColor(this, QPalette::Window, Qt::transparent);
 
   setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
   setMouseTracking(true);

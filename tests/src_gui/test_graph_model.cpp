@@ -11,6 +11,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
@@ -307,6 +308,33 @@ TEST_F(GraphModelTest, RemovingSeveralNodesChecksAndWritesBackOnceForAll)
   model->deleteNodeAndChildren(idOf(*model, "inv"));
   EXPECT_EQ(updated.count(), 2);
   EXPECT_FALSE(storedHasNode(*stored, "d"));
+}
+
+TEST_F(GraphModelTest, ALargeTreeLetsTheEventLoopRunWhileItIsLaid)
+{
+  // 301 nodes: a sequence of actions, more than a small tree holds.
+  auto tree = std::make_shared<vantu::TreeInstance>();
+  tree->tree_name = "Wide";
+  tree->models_library = _data.modelLibrary();
+  const auto top = std::make_shared<vantu::NodeInstance>(_data.findModel(QString("Sequence")).value());
+  tree->nodes.push_back(top);
+  for (int i = 0; i < 300; ++i)
+  {
+    auto leaf = std::make_shared<vantu::NodeInstance>(_data.findModel(QString("AlwaysSuccess")).value());
+    leaf->parent = {top->uid, top};
+    top->children.push_back({leaf->uid, leaf});
+    tree->nodes.push_back(leaf);
+  }
+  _data.insertTree(treeId("Wide"), tree);
+
+  // Timers (an automation client's commands and its socket among them) run between batches.
+  int turns = 0;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&turns] { ++turns; });
+  ticker.start(0);
+  const auto model = load("Wide");
+  EXPECT_GE(turns, 300 / 25);
+  EXPECT_EQ(model->thisTreeNodeIds().size(), 301u);
 }
 
 TEST_F(GraphModelTest, ChildrenAreOrderedByPositionInBothLayouts)

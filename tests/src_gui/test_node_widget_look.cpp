@@ -130,7 +130,8 @@ QImage render(const LookCase& c)
   QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
   image.fill(BtGraphics::defaultNodeStyle().GradientColor1);
   QPainter painter(&image);
-  widget.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+  // As a graphics proxy draws it: with the window background, which must let the body through.
+  widget.render(&painter);
   painter.end();
   widget.hide();
   return image.convertToFormat(QImage::Format_RGB32);
@@ -163,11 +164,7 @@ protected:
     QSettings().setValue("Settings::node_editor_theme", GetParam());
     views.updateStyle(true);
   }
-  void TearDown() override
-  {
-    qApp->setStyleSheet(QString());
-    QSettings().clear();
-  }
+  void TearDown() override { QSettings().clear(); }
 
   DataController data{nullptr};
   ViewController views{&data, nullptr};
