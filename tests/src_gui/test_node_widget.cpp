@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <QGraphicsScene>
+#include <QGraphicsView>
 
 #include <marionex/element_finder.h>
 #include <marionex/event_injector.h>
@@ -431,27 +432,33 @@ TEST_F(NodeWidgetTest, AWidgetDestroyedWhileEditingReportsNothing)
 
 TEST_F(NodeWidgetTest, TheAutomationFinderReachesAndTypesIntoEveryPortEditor)
 {
-  auto node = makeNode(makeModel("Move", BT::NodeType::ACTION, {{"goal"}, {"speed"}, {"note"}}),
-                       {"{goal}", "", "first\nsecond"});
+  // Two nodes of one model on a canvas: their editors share names, and so do the nodes.
+  const auto model = makeModel("Move", BT::NodeType::ACTION, {{"goal"}, {"speed"}, {"note"}});
+  const std::vector<vantu::NodeInstance::Ptr> nodes{makeNode(model, {"{goal}", "", "first\nsecond"}),
+                                                    makeNode(model, {"a", "b", "c"})};
   QGraphicsScene scene;
-  auto* widget = new NodeWidget(node);
-  scene.addWidget(widget);
-  widget->show();
+  QGraphicsView view(&scene);
+  for (const auto& node : nodes)
+  {
+    scene.addWidget(new NodeWidget(node));
+  }
+  view.show();
 
   marionex::ElementFinder finder;
   marionex::EventInjector injector;
   marionex::ElementFinder::FindOptions options;
   options.visibleOnly = true;
   const auto found = finder.findAll("@class:PortEdit", options);
-  ASSERT_EQ(found.size(), 3);
-  for (int i = 0; i < found.size(); ++i)
+  ASSERT_EQ(found.size(), 6);
+  for (const auto& result : found)
   {
     // By the path it names, a client gets the same editor back and types into it.
-    QWidget* edit = finder.find(found[i].resolvedPath).widget;
-    ASSERT_EQ(edit, found[i].widget) << found[i].resolvedPath.toStdString();
-    ASSERT_TRUE(injector.type(edit, "x").success) << i;
+    QWidget* edit = marionex::ElementFinder().find(result.resolvedPath).widget;
+    ASSERT_EQ(edit, result.widget) << result.resolvedPath.toStdString();
+    ASSERT_TRUE(injector.type(edit, "x").success) << result.resolvedPath.toStdString();
   }
-  EXPECT_EQ(node->port_values, (std::vector<std::string>{"{goal}x", "x", "first\nsecondx"}));
+  EXPECT_EQ(nodes[0]->port_values, (std::vector<std::string>{"{goal}x", "x", "first\nsecondx"}));
+  EXPECT_EQ(nodes[1]->port_values, (std::vector<std::string>{"ax", "bx", "cx"}));
 }
 
 TEST_F(NodeWidgetTest, LoadStateRefreshesTheWidget)
