@@ -4,8 +4,11 @@
 #include "replay/new_query.h"
 #include "replay/node_transitions_index.h"
 #include "replay/query_evaluation.h"
+#include "replay/query_runner.h"
+#include "test_support.h"
 
 using test_support::ControllerTest;
+using test_support::LogCapture;
 using vantu::QueryInfo;
 using vantu::QueryOutcome;
 
@@ -175,5 +178,29 @@ TEST_F(QueryEvaluationTest, TellsNothingFoundFromNothingExecuted)
   // Without a log nothing ever ran.
   auto query = vantu::NewQuery(QueryInfo::InstanceName, "*");
   EXPECT_EQ(vantu::EvaluateQuery(*query, controller, NodeTransitionsIndex{}), QueryOutcome::Empty);
+}
+TEST_F(QueryEvaluationTest, RunWarnsWhenThereIsNothingToShow)
+{
+  const NodeTransitionsIndex index({at(5, 2, Status::RUNNING), at(6, 4, Status::IDLE)});
+  struct Case
+  {
+    std::string filter;
+    bool found;
+    QString warning;
+  } cases[] = {
+      {"nobody", false, R"([headless] "Nothing Found" : "Could not find any node matching the specified filter.")"},
+      {"Approach", false,
+       R"([headless] "Empty Query" : "Selected nodes were not executed, and the query would be empty.")"},
+      {"*", true, ""},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.filter);
+    LogCapture log;
+    auto query = vantu::NewQuery(QueryInfo::InstanceName, c.filter);
+    EXPECT_EQ(RunQuery(*query, controller, index, nullptr), c.found);
+    // A fast query writes no timing line.
+    EXPECT_EQ(log.lines(), c.warning.isEmpty() ? QStringList{} : QStringList{c.warning});
+  }
 }
 }  // namespace
