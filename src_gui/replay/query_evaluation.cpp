@@ -8,6 +8,16 @@
 namespace vantu
 {
 
+namespace
+{
+// A query knows no character sets: "[" stands for itself, as every character but "*" and "?"
+// does, and an unclosed one cannot spoil the pattern.
+QString WithLiteralBrackets(QString pattern)
+{
+  return pattern.replace(QLatin1Char('['), QStringLiteral("[[]"));
+}
+}  // namespace
+
 std::vector<NodeInstance::Ptr> SelectQueryNodes(const DataController& data, const QueryInfo& info)
 {
   const QString filter = QString::fromStdString(info.filter);
@@ -27,8 +37,12 @@ std::vector<NodeInstance::Ptr> SelectQueryNodes(const DataController& data, cons
   switch (data.format())
   {
     case BT::BRNCR_4:
-      return data.findInstanceByName(filter);
+      return data.findInstanceByName(WithLiteralBrackets(filter));
     case BT::BRNCR_3:
+      if (!filter.contains(QStringLiteral("::")))
+      {
+        return data.findInstanceByName(WithLiteralBrackets(filter));
+      }
       // Its errors only say why nothing matched.
       return data.findInstanceByUID(filter).value_or(std::vector<NodeInstance::Ptr>{});
   }

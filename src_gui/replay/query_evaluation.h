@@ -22,7 +22,7 @@ enum class QueryOutcome
 
 // The nodes of the project store that a query selects, tree by tree in TreeID order and in each
 // tree's node order: by exact model name (NodeType), or by "tree pattern/instance pattern"
-// wildcards in format 4 and additionally "instance name::uid" in format 3 (InstanceName).
+// ("*" and "?" the only wildcards) and in format 3 also "instance name::uid" (InstanceName).
 std::vector<NodeInstance::Ptr> SelectQueryNodes(const DataController& data, const QueryInfo& info);
 
 // Adds the results of the selected nodes to the query's, node after node.

@@ -47,7 +47,8 @@ protected:
         </Sequence>
       </BehaviorTree>
       <BehaviorTree ID="Approach">
-        <Fallback name="pick" _uid="10"><AlwaysFailure name="grip" _uid="11"/></Fallback>
+        <Fallback name="pick" _uid="10"><AlwaysFailure name="grip" _uid="11"/><AlwaysFailure name="grip[2" _uid="12"/>
+          <AlwaysFailure name="grip[1]" _uid="13"/></Fallback>
       </BehaviorTree></root>)xml");
   }
 
@@ -64,7 +65,7 @@ protected:
 
 TEST_F(QueryEvaluationTest, SelectsByModelNameOrInstancePattern)
 {
-  const Uids all{10, 11, 1, 2, 3, 4};  // trees in name order
+  const Uids all{10, 11, 12, 13, 1, 2, 3, 4};  // trees in name order
   struct Case
   {
     QueryInfo::Type type;
@@ -76,7 +77,7 @@ TEST_F(QueryEvaluationTest, SelectsByModelNameOrInstancePattern)
     {QueryInfo::NodeType, "Seq*", {}},
     {QueryInfo::InstanceName, "*", all},
     {QueryInfo::InstanceName, "*/*", all},
-    {QueryInfo::InstanceName, "aP*/*", {10, 11}},
+    {QueryInfo::InstanceName, "aP*/*", {10, 11, 12, 13}},
     {QueryInfo::InstanceName, "main/*", {1, 2, 3, 4}},
     {QueryInfo::InstanceName, "GRIP", {11}},
     {QueryInfo::InstanceName, "gr?p", {11}},
@@ -85,6 +86,10 @@ TEST_F(QueryEvaluationTest, SelectsByModelNameOrInstancePattern)
     {QueryInfo::InstanceName, "arm.*", {2}},
     {QueryInfo::InstanceName, "arm?move(1)", {2, 3}},
     {QueryInfo::InstanceName, "a+m*", {}},
+    {QueryInfo::InstanceName, "grip[1]", {13}},
+    {QueryInfo::InstanceName, "grip[12]", {}},
+    {QueryInfo::InstanceName, "grip[2", {12}},
+    {QueryInfo::InstanceName, "grip[*", {12, 13}},
     {QueryInfo::InstanceName, "grip::11", {}},  // the uid form is format 3's
     {QueryInfo::Type(7), "grip", {}},
   };
@@ -109,7 +114,9 @@ TEST_F(QueryEvaluationTest, FormatThreeTakesOneNodeByNameAndUid)
     {"grip::99", {}},
     {"grip::x", {}},
     {"a::b::c", {}},
-    {"gr*", {11}},  // one part: a pattern as in format 4
+    {"gr*", {11, 12, 13}},  // one part: a pattern as in format 4
+    {"grip[1]", {13}},
+    {"grip[1]::13", {13}},
   };
   for (const auto& c : cases)
   {
