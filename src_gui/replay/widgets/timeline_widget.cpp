@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "replay/widgets/lane_coverage.h"
 #include "replay/widgets/replay_slider.h"
 #include "replay/widgets/timeline_geometry.h"
 
@@ -18,6 +19,7 @@ namespace
 {
 constexpr int kLaneMinimumHeight = 8;
 constexpr int kTickWidth = 3;
+constexpr int kCoverageReach = 8;
 constexpr int kSvgScale = 5;
 constexpr int kSvgResolution = 320;
 
@@ -182,8 +184,9 @@ void TimelineWidget::paintEvent(QPaintEvent* event)
   {
     const vantu::LogQuery& query = *lanes[k];
     const double y = double(k) * laneHeight;
-    const QColor color = QColor::fromString(QString::fromStdString(query.color));
-    std::vector<int> ticks;
+    // Spans are cut a few pixels outside the inner area, and ticks reach two pixels left.
+    LaneCoverage bars(-kCoverageReach, inner.width() + kCoverageReach);
+    LaneCoverage ticks(-kCoverageReach, inner.width() + kCoverageReach);
     for (const vantu::QueryTransition& result : query.results.transitions)
     {
       const auto span = area.span(result.transition.timestamp, result.duration);
@@ -191,21 +194,23 @@ void TimelineWidget::paintEvent(QPaintEvent* event)
       {
         continue;
       }
-      if (span->x0 != span->x1)
-      {
-        painter.fillRect(QRectF(span->x0 - 0.5, y - 0.5, span->x1 - span->x0, laneHeight), color);
-      }
+      bars.add(span->x0, span->x1);
       const BT::NodeStatus status = result.transition.status;
       if (status == BT::NodeStatus::SUCCESS || status == BT::NodeStatus::FAILURE)
       {
-        ticks.push_back(span->x1);
+        ticks.add(span->x1 - kTickWidth + 1, span->x1 + 1);
       }
     }
-    const QColor tickColor = color.darker(200);
-    for (const int x : ticks)
-    {
-      painter.fillRect(QRectF(x - 2.5, y - 0.5, kTickWidth, laneHeight), tickColor);
-    }
+    const auto fill = [&](const LaneCoverage& coverage, const QColor& color) {
+      for (const auto& [from, to] : coverage.runs())
+      {
+        painter.fillRect(QRectF(from - 0.5, y - 0.5, to - from, laneHeight), color);
+      }
+    };
+    const QColor color = QColor::fromString(QString::fromStdString(query.color));
+    fill(bars, color);
+    // Ticks go over the bars of their lane.
+    fill(ticks, color.darker(200));
   }
 }
 
