@@ -1,11 +1,16 @@
-// The replay's queries over a long log: the per-node index built once at load, then a query
-// that selects every node of a 500-node tree and gathers its results, on the GUI thread.
+// The replay's queries over a long log: the per-node index built once at load, a query that
+// selects every node of a 500-node tree and gathers its results, on the GUI thread, and one
+// paint of the timeline lane that shows them.
 #include "bench_tree.h"
 #include "data_controller.h"
 #include "gui_bench_main.h"
 #include "replay/new_query.h"
 #include "replay/node_transitions_index.h"
 #include "replay/query_evaluation.h"
+#include "replay/widgets/timeline_widget.h"
+
+#include <QImage>
+#include <QPainter>
 
 #include <benchmark/benchmark.h>
 
@@ -94,5 +99,26 @@ void BM_QueryEveryNode(benchmark::State& state)
   }
 }
 BENCHMARK(BM_QueryEveryNode)->Unit(benchmark::kMillisecond);
+
+void BM_PaintTimeline(benchmark::State& state)
+{
+  const Fixture& f = fixture();
+  const NodeTransitionsIndex index(f.transitions);
+  auto query = vantu::NewQuery(vantu::QueryInfo::InstanceName, "*");
+  vantu::EvaluateQuery(*query, f.data, index);
+  query->color = "#ef2929";
+  TimelineWidget timeline;
+  timeline.resize(1400, 40);
+  timeline.setTimeRange(f.transitions.front().timestamp,
+                        f.transitions.back().timestamp - f.transitions.front().timestamp);
+  timeline.addQueryResult(query);
+  QImage image(timeline.size(), QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state)
+  {
+    timeline.render(&image);
+  }
+  state.counters["results"] = double(query->results.transitions.size());
+}
+BENCHMARK(BM_PaintTimeline)->Unit(benchmark::kMillisecond);
 
 }  // namespace

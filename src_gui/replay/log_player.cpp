@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <optional>
 
 #include <vantu2/log_snapshots.h>
 
@@ -14,6 +13,7 @@ LogPlayer::LogPlayer(QObject* parent)
 void LogPlayer::clear()
 {
   _info.reset();
+  _index = {};
   _current_states.clear();
   _current_timestamp = _start_timestamp = _duration = Microseconds{0};
   _start_iterator = _last_iterator = 0;
@@ -30,6 +30,7 @@ void LogPlayer::setLogInfo(std::shared_ptr<vantu::LogInfo> info)
     return;
   }
   const auto& transitions = _info->transitions;
+  _index = NodeTransitionsIndex(transitions);
   _last_iterator = transitions.size();
   _start_timestamp = transitions.front().timestamp;
   _duration = transitions.back().timestamp - _start_timestamp;
@@ -152,43 +153,7 @@ int LogPlayer::transitionIndex() const
 
 vantu::QueryResults LogPlayer::results(uint16_t uid) const
 {
-  vantu::QueryResults results;
-  if (!_info)
-  {
-    return results;
-  }
-  // A run lasts until the node's next transition, whatever its status.
-  std::optional<std::size_t> open_run;
-  for (const vantu::LogTransition& transition : _info->transitions)
-  {
-    if (transition.node_uid != uid)
-    {
-      continue;
-    }
-    if (open_run)
-    {
-      vantu::QueryTransition& run = results.transitions[*open_run];
-      run.duration = transition.timestamp - run.transition.timestamp;
-      results.running_duration += run.duration;
-      open_run.reset();
-    }
-    switch (transition.status)
-    {
-      case BT::NodeStatus::RUNNING:
-        open_run = results.transitions.size();
-        break;
-      case BT::NodeStatus::SUCCESS:
-        ++results.success_count;
-        break;
-      case BT::NodeStatus::FAILURE:
-        ++results.failure_count;
-        break;
-      default:
-        continue;
-    }
-    results.transitions.push_back({transition, Microseconds{0}});
-  }
-  return results;
+  return _index.results(uid);
 }
 
 bool LogPlayer::isGreaterThan(Microseconds a, Microseconds b) const

@@ -10,6 +10,8 @@
 #include <vantu2/log_info.h>
 #include <vantu2/log_query.h>
 
+#include "replay/node_transitions_index.h"
+
 // The replay engine: the status of every logged node at the current replay time, moved by time
 // (seek, play) and by single transitions inside a time window. The position is the index of the
 // last transition applied, so that transitions sharing a microsecond are never skipped or
@@ -47,6 +49,8 @@ public:
   int transitionIndex() const;
   // The node's runs (with their durations), successes and failures over the whole log.
   vantu::QueryResults results(uint16_t uid) const;
+  // Every node's results, gathered once when the log was set.
+  const NodeTransitionsIndex& resultsIndex() const { return _index; }
   // `a` > `b` in whole milliseconds counted from the log's first transition.
   bool isGreaterThan(Microseconds a, Microseconds b) const;
 
@@ -72,6 +76,7 @@ private:
   Microseconds clampToLog(Microseconds time) const;
 
   std::shared_ptr<const vantu::LogInfo> _info;
+  NodeTransitionsIndex _index;
   BT::NodeStatusMap _current_states;
   Microseconds _current_timestamp{0};
   Microseconds _start_timestamp{0};

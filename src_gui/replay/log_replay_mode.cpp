@@ -8,8 +8,10 @@
 
 #include "log_parser.h"
 #include "replay/log_player.h"
+#include "replay/query_runner.h"
 #include "replay/time_window.h"
 #include "replay/widgets/load_progress_dialog.h"
+#include "replay/widgets/query_builder_widget.h"
 #include "replay/widgets/replay_controls_widget.h"
 #include "replay/widgets/timeline_widget.h"
 #include "ui_log_replay_welcome.h"
@@ -42,9 +44,11 @@ LogReplayMode::LogReplayMode(DataController* dataController, ViewController* vie
   _welcome_widget->setObjectName("replayWelcome");
   _flags |= AllLocked | AllNormalStyle | AllConfigable | ReorderOnStyle;
 
+  _query_builder_widget = new QueryBuilderWidget;
   _log_trees_widget = new TreesWidget(false);
   _transitions_widget = new TransitionsWidget;
   _controls = new ReplayControlsWidget;
+  ui_left_panel->fQueries->layout()->addWidget(_query_builder_widget);
   ui_left_panel->fTrees->layout()->addWidget(_log_trees_widget);
 
   const QSettings settings;
@@ -89,6 +93,7 @@ void LogReplayMode::clear()
   _player->clear();
   _log_trees_widget->clear();
   _transitions_widget->clear();
+  _query_builder_widget->clear();
   _data_controller->clear(false);
   _main_tree_name.clear();
   _log_info.reset();
@@ -173,9 +178,24 @@ void LogReplayMode::updateNodeStyle(BtGraphics::NodeId, vantu::UID uid, BtGraphi
   }
 }
 
-void LogReplayMode::onConfigRequested(TreeID, BtGraphics::NodeId, vantu::NodeInstance::Ptr, BtGraphics::ClickedArea,
-                                      int)
+void LogReplayMode::onConfigRequested(TreeID, BtGraphics::NodeId, vantu::NodeInstance::Ptr instance,
+                                      BtGraphics::ClickedArea, int)
 {
+  if (!instance)
+  {
+    return;
+  }
+  const auto holder = _data_controller->getNodeWithUID(instance->uid);
+  if (!holder)
+  {
+    return;
+  }
+  const QString name = QString::fromStdString(holder->second);
+  // The shape that the instance-name query of the current format reads.
+  const QString filter = _data_controller->format() == BT::BRNCR_3
+                             ? QString("%1::%2").arg(name).arg(instance->uid)
+                             : QString("%1/%2").arg(holder->first.treeName, name);
+  _query_builder_widget->setNodeFilter(filter, QString::fromStdString(instance->model->name));
 }
 
 void LogReplayMode::setLoadProgress(std::unique_ptr<LoadProgress> progress)
@@ -219,6 +239,20 @@ void LogReplayMode::onClose()
   clear();
 }
 
+void LogReplayMode::onQueryRequested(vantu::LogQuery::Ptr query)
+{
+  if (RunQuery(*query, *_data_controller, _player->resultsIndex(), _left_panel))
+  {
+    _query_builder_widget->onQueryAdded(query);
+    _controls->timeline()->addQueryResult(query);
+  }
+}
+
+void LogReplayMode::onQueryStatisticsExportRequested(const QString& path)
+{
+  _controls->timeline()->exportImage(path);
+}
+
 void LogReplayMode::initActions()
 {
   _action_clear_recent_files = new QAction(tr("Clear"), this);
@@ -253,6 +287,13 @@ void LogReplayMode::initConnections()
 
   connect(_player, &LogPlayer::snapshotIsReady, this, &LogReplayMode::onSnapshotReady);
   connect(_player, &LogPlayer::stopped, this, &LogReplayMode::onStopped);
+
+  TimelineWidget* timeline = _controls->timeline();
+  connect(_query_builder_widget, &QueryBuilderWidget::queryRequested, this, &LogReplayMode::onQueryRequested);
+  connect(_query_builder_widget, &QueryBuilderWidget::queryRemoved, timeline, &TimelineWidget::removeQueryResults);
+  connect(_query_builder_widget, &QueryBuilderWidget::changed, timeline, &TimelineWidget::onQueriesChaned);
+  connect(_query_builder_widget, &QueryBuilderWidget::queryStatisticsExportRequested, this,
+          &LogReplayMode::onQueryStatisticsExportRequested);
 }
 
 void LogReplayMode::onTreeShown(const TreeID& treeId)

@@ -9,6 +9,7 @@
 
 #include <vantu2/basic_types.h>
 #include <vantu2/log_info.h>
+#include <vantu2/log_query.h>
 
 #include "data_controller.h"
 #include "mode_abstract.h"
@@ -20,6 +21,7 @@ class LogParser;
 class LogPlayer;
 class QAction;
 class QMenu;
+class QueryBuilderWidget;
 class QWidget;
 class ReplayControlsWidget;
 class TransitionsWidget;
@@ -85,6 +87,11 @@ public slots:
   // Confines the replay to a window of the open log, clamped to the log; ignored without a log.
   void setTimeRange(Microseconds start, Microseconds duration);
   void onClose();
+  // Evaluates a query of the builder; when it finds results, the builder lists it and the
+  // timeline draws it.
+  void onQueryRequested(vantu::LogQuery::Ptr query);
+  // The timeline's picture goes beside the statistics file, as `path` + ".svg".
+  void onQueryStatisticsExportRequested(const QString& path);
 
 private:
   void initActions();
@@ -99,6 +106,7 @@ private:
   Ui::ReplayPanelWidget* ui_left_panel;
   QWidget* _left_panel;
   LogPlayer* _player;
+  QueryBuilderWidget* _query_builder_widget;
   TreesWidget* _log_trees_widget;
   TransitionsWidget* _transitions_widget;
   ReplayControlsWidget* _controls;

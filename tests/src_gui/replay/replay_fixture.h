@@ -80,11 +80,12 @@ protected:
     return records;
   }
 
-  // In the replay's own widgets first: the editor's panel has objects of the same names.
+  // In the replay's own widgets first: the editor's panel has objects of the same names. The
+  // transitions table comes before the query builder, whose table has the same name.
   template <typename T>
   T* find(const char* name) const
   {
-    for (QWidget* part : {mode->leftPanel(), mode->rightPanel(), mode->footerWidget()})
+    for (QWidget* part : {mode->rightPanel(), mode->leftPanel(), mode->footerWidget()})
     {
       if (T* found = part->findChild<T*>(name))
       {
