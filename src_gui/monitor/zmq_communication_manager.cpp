@@ -149,6 +149,12 @@ QString ZMQCommunicationManager::getTreeXML() const
   return _tree_xml_string;
 }
 
+vantu::Monitor::TreeUniqueUUID ZMQCommunicationManager::getTreeUUID() const
+{
+  const std::lock_guard lock(_data_mutex);
+  return _tree_uuid;
+}
+
 QString ZMQCommunicationManager::getConnectionAddress() const
 {
   return QString::fromUtf8(_server_address);
@@ -411,12 +417,13 @@ void ZMQCommunicationManager::logOutcome(const vantu::Valid& result, bool reache
   qDebug() << "socket disconnected";
 }
 
-vantu::Expected<ZMQCommunicationManager::Reply> ZMQCommunicationManager::sendRequest(std::vector<std::string> request)
+vantu::Expected<ZMQCommunicationManager::Reply> ZMQCommunicationManager::sendRequest(std::vector<std::string> request,
+                                                                                    bool needs_connection)
 {
   const std::lock_guard lock(_request_mutex);
   QElapsedTimer clock;
   clock.start();
-  if (!_zmq_socket)
+  if (!_zmq_socket || (needs_connection && !isConnected()))
   {
     return std::unexpected(kNotConnected);
   }

@@ -61,6 +61,8 @@ public:
   // Milliseconds to wait for a reply; applies at once, also to a wait in progress.
   void setTimeout(int milliseconds);
   QString getTreeXML() const;
+  // The identifier the executor gave its tree in the last successful tree fetch.
+  vantu::Monitor::TreeUniqueUUID getTreeUUID() const;
   QString getConnectionAddress() const;
   void setMonitoredBlackboards(const QStringList& treeNames);
 
@@ -123,11 +125,13 @@ private:
   void cleanup(const vantu::Valid& result, bool reached_connected);
   void logOutcome(const vantu::Valid& result, bool reached_connected);
 
-  vantu::Expected<Reply> sendRequest(std::vector<std::string> request);
+  // With `needs_connection` the state is tested again once the socket is ours: a user's request
+  // from another thread must not reach an executor after the clean-up told it to drop our hooks.
+  vantu::Expected<Reply> sendRequest(std::vector<std::string> request, bool needs_connection);
   // Builds and sends one request and checks the reply's header; `wrong_header` is the error
   // text for a reply that answers another request.
   vantu::Expected<Reply> exchange(vantu::Monitor::RequestType type, std::optional<std::string> payload,
-                                  HeaderCheck check, const char* wrong_header);
+                                  HeaderCheck check, const char* wrong_header, bool needs_connection = false);
   vantu::Valid requireConnected() const;
   int serverProtocol() const;
   // `claim` records whether the file or the live log holds the executor's recording.

@@ -63,7 +63,8 @@ vantu::Valid withoutValue(const vantu::Expected<ZMQCommunicationManager::Reply>&
 }  // namespace
 
 vantu::Expected<ZMQCommunicationManager::Reply> ZMQCommunicationManager::exchange(
-  RequestType type, std::optional<std::string> payload, HeaderCheck check, const char* wrong_header)
+  RequestType type, std::optional<std::string> payload, HeaderCheck check, const char* wrong_header,
+  bool needs_connection)
 {
   const vantu::Monitor::RequestHeader header(type);
   std::vector<std::string> request{vantu::Monitor::SerializeHeader(header)};
@@ -71,7 +72,7 @@ vantu::Expected<ZMQCommunicationManager::Reply> ZMQCommunicationManager::exchang
   {
     request.push_back(std::move(*payload));
   }
-  vantu::Expected<Reply> reply = sendRequest(std::move(request));
+  vantu::Expected<Reply> reply = sendRequest(std::move(request), needs_connection);
   if (!reply || check == HeaderCheck::None)
   {
     return reply;
@@ -214,7 +215,7 @@ vantu::Valid ZMQCommunicationManager::insertHook(Hook::Ptr hook)
   nlohmann::json json;
   hook->toJson(json);
   return withoutValue(
-    exchange(RequestType::HOOK_INSERT, json.dump(), HeaderCheck::WithTreeId, "insertHook: Wrong ReplyHeader"));
+    exchange(RequestType::HOOK_INSERT, json.dump(), HeaderCheck::WithTreeId, "insertHook: Wrong ReplyHeader", true));
 }
 
 vantu::Valid ZMQCommunicationManager::removeHook(Hook::Ptr hook)
@@ -229,7 +230,7 @@ vantu::Valid ZMQCommunicationManager::removeHook(Hook::Ptr hook)
   }
   const nlohmann::json json{{"position", static_cast<int>(hook->position)}, {"uid", hook->node_uid}};
   return withoutValue(
-    exchange(RequestType::HOOK_REMOVE, json.dump(), HeaderCheck::WithTreeId, "removeHook: Wrong ReplyHeader"));
+    exchange(RequestType::HOOK_REMOVE, json.dump(), HeaderCheck::WithTreeId, "removeHook: Wrong ReplyHeader", true));
 }
 
 vantu::Valid ZMQCommunicationManager::unlockBreakpoint(Hook::Ptr hook, bool remove)
@@ -253,7 +254,8 @@ vantu::Valid ZMQCommunicationManager::unlockBreakpoint(Hook::Ptr hook, bool remo
     {"uid", hook->node_uid},
   };
   return withoutValue(
-    exchange(RequestType::BREAKPOINT_UNLOCK, json.dump(), HeaderCheck::WithTreeId, "unlockHook: Wrong ReplyHeader"));
+    exchange(RequestType::BREAKPOINT_UNLOCK, json.dump(), HeaderCheck::WithTreeId, "unlockHook: Wrong ReplyHeader",
+             true));
 }
 
 vantu::Valid ZMQCommunicationManager::removeAllHooks(bool ignoreConnectionState)
@@ -266,7 +268,7 @@ vantu::Valid ZMQCommunicationManager::removeAllHooks(bool ignoreConnectionState)
     }
   }
   return withoutValue(exchange(RequestType::REMOVE_ALL_HOOKS, std::nullopt, HeaderCheck::WithTreeId,
-                               "removeAllHooks: Wrong ReplyHeader"));
+                               "removeAllHooks: Wrong ReplyHeader", !ignoreConnectionState));
 }
 
 vantu::Valid ZMQCommunicationManager::disableAllHooks()
