@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <map>
+#include <set>
+#include <vector>
+
+#include <vantu2/basic_types.h>
+#include <vantu2/expected.h>
+#include <vantu2/monitor_protocol_hook.h>
+
+class HookRequestQueue;
+class ZMQCommunicationManager;
+
+// The client's copy of the hooks set on the executor's nodes, one per node uid: breakpoints, at
+// which the executor stops and waits for the user's answer, and result replacements. It keeps
+// the copy in step with the executor and knows which breakpoint the executor waits at. The
+// requests run off the GUI thread, in order; a hook is stored at once, so that a notice that
+// comes before the reply still finds it, and a refused one stays, marked as not set.
+class HooksManager : public QObject
+{
+  Q_OBJECT
+
+public:
+  using Hook = vantu::Monitor::Hook;
+
+  // What the executor holds of a stored hook.
+  enum class HookState
+  {
+    // Sent, being sent, or kept until the next connection.
+    Active,
+    // The executor refused it or did not answer; `hookError` says why.
+    NotSet,
+    // Set on a tree the executor no longer runs: never sent to it.
+    Withheld,
+  };
+
+  HooksManager(ZMQCommunicationManager* zmqManager, QObject* parent);
+  ~HooksManager() override;
+
+  void addHook(Hook::Ptr hook);
+  void removeHook(vantu::UID uid);
+  void removeAllHooks();
+  // Replaces the whole set; an empty list changes nothing.
+  void loadHooks(const std::vector<Hook::Ptr>& hooks);
+  void unlockBreakpoint(vantu::UID uid, BT::NodeStatus status);
+
+  // A copy of the node's hook, or a new one of mode UNDEFINED; the position is not consulted.
+  Hook::Ptr getHook(vantu::UID uid, Hook::Position position) const;
+  std::vector<Hook::Ptr> getHooks() const;
+  vantu::Expected<Hook::Ptr> lockedBreakpoint() const;
+  HookState hookState(vantu::UID uid) const;
+  QString hookError(vantu::UID uid) const;
+
+  // Requests go to the executor only while the connection is up and its tree was accepted;
+  // until then the hooks are kept here.
+  void setExecutorReady(bool ready);
+  // After a reconnect to the tree the hooks were set on: the executor drops every hook and gets
+  // the stored ones, except the withheld, again.
+  void resendHooks();
+  // After a connection to another tree: nothing is sent, and every hook is withheld. Returns how
+  // many were not withheld before.
+  int withholdHooks();
+  // Returns once every request given so far has been answered; their results are handed back
+  // by the event loop.
+  void waitForRequests();
+
+public slots:
+  void onBreakpointReached(vantu::UID uid);
+  // Stores a hook without telling the executor.
+  void onHookAdded(Hook::Ptr hook);
+  // Drops a hook without telling the executor.
+  void onHookRemoved(vantu::UID uid);
+  void onBreakpointUnlocked(vantu::UID uid, bool keep = false);
+
+signals:
+  void hookRemoved(vantu::UID uid);
+  void hookAdded(vantu::UID uid);
+  void breakpointUnlocked(vantu::UID uid);
+  void breakpointReached(vantu::UID uid);
+  void hookStateChanged(vantu::UID uid);
+  // A request the executor did not carry out, in words for the user.
+  void requestFailed(QString error);
+
+private:
+  struct Status
+  {
+    HookState state = HookState::Active;
+    QString error;
+  };
+
+  bool executorReady() const;
+  void onDisconnected();
+  void sendHook(const Hook::Ptr& hook);
+  void setState(vantu::UID uid, HookState state, const QString& error = {});
+  // True when `hook` is still the one stored for its node: a later change makes a result moot.
+  bool isStored(vantu::UID uid, const Hook::Ptr& hook) const;
+  void reportFailure(const QString& what, const vantu::Valid& result);
+
+  ZMQCommunicationManager* _zmq_manager;
+  std::map<vantu::UID, Hook::Ptr> _hooks_map;
+  std::map<vantu::UID, Status> _statuses;
+  // Nodes whose answer is on its way: a second click must not release the next stop too.
+  std::set<vantu::UID> _unlocking;
+  bool _executor_ready = false;
+  HookRequestQueue* _requests;
+};
