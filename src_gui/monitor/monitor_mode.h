@@ -1,31 +1,124 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
+#include <QMap>
 #include <QObject>
+#include <QPair>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+
+#include <vantu2/core.h>
 
 #include "mode_abstract.h"
+#include "monitor/executor_tree.h"
+#include "monitor/monitor_statuses.h"
 
-class QWidget;
+class BlackboardWidget;
+class HooksManager;
+class HooksWidget;
+class MonitorDialogs;
+class TreeMonitorBusiness;
+class TreesWidget;
+class ZMQCommunicationManager;
+class ZMQConnectionWidget;
 
-// The live monitor: shows a running executor's tree with its node statuses.
+namespace Ui
+{
+class MonitorSidePanelWidget;
+class MonitorWelcome;
+}  // namespace Ui
+
+// The live monitor: connects to a running executor, shows its trees with live statuses and
+// blackboards, and keeps breakpoints and result replacements in step with it.
 class MonitorMode : public QObject, public ModeAbstract
 {
   Q_OBJECT
 
 public:
   MonitorMode(DataController* dataController, ViewController* viewController, QObject* parent);
+  // Ends the connection first: its last signals reach a mode that is still whole.
+  ~MonitorMode() override;
 
   QString name() const override;
   QString iconPath() const override;
   bool canExit(bool ask_confirmation) override;
+  void clear() override;
   QWidget* leftPanel() override;
+  QWidget* rightPanel() override;
   QWidget* welcomeWidget() override;
   void prepareToShow() override;
   void prepareToHide() override;
   void onConfigRequested(TreeID treeId, BtGraphics::NodeId nodeId, vantu::NodeInstance::Ptr instance,
-                         BtGraphics::ClickedArea area, int index) override;
+                         BtGraphics::ClickedArea section, int index) override;
+
+  // Tests and headless runs put their own answers in.
+  void setDialogs(std::shared_ptr<MonitorDialogs> dialogs);
+
+  HooksManager* hooksManager() const { return _hooks_manager; }
+  ZMQCommunicationManager* communicationManager() const { return _zmq_manager; }
+  vantu::Expected<BT::NodeStatus> currentState(std::uint16_t uid) const;
+  vantu::Expected<BT::NodeStatus> lastActualState(std::uint16_t uid) const;
+
+  // Reads the executor's tree into the project; false after the data controller's warning.
+  bool loadZMQTree(const QByteArray& xml);
+  void addTreeItems(const QString& rootAddress, const QMap<QString, vantu::TreeInstance::Ptr>& trees);
+  // Shows the node's hook on every canvas that holds the node.
+  void updateHook(vantu::UID uid);
+
+public slots:
+  void onTreeShown(TreeID treeId);
+  void onTreeClosed(TreeID treeId);
+  void onNodeAdded(TreeID treeId, BtGraphics::NodeId nodeId, vantu::NodeInstance::Ptr instance);
+  void onSettingsUpdated();
+  void onBlackboardTreesChanged();
+
+signals:
+  void treeShowRequested(TreeID treeId);
+  void blackboardVisibilityChanged(bool visible);
 
 private:
-  // Both pages are placed, and then owned, by the main window's widget tree.
+  void initConnections();
+  void connectHooks();
+  void onConnected();
+  void onDisconnected();
+  void onStatusReady(const BT::NodeStatusMap& statusMap);
+  void scheduleTreeLoad();
+  void loadConnectedTree();
+  void applyHooksTo(const ExecutorTree& tree);
+  void showHookInTable(vantu::UID uid);
+  void showHookState(vantu::UID uid);
+  void setLogButtonsEnabled(bool enabled);
+  // Shows the warning from the event loop, never inside the queued slot that learned of it;
+  // warnings that come while one is open are shown together after it.
+  void warnLater(const QString& title, const QString& text);
+  void showPendingWarnings();
+
   QWidget* _left_panel;
+  Ui::MonitorSidePanelWidget* ui_left_panel;
+  ZMQCommunicationManager* _zmq_manager;
+  HooksManager* _hooks_manager;
+  TreesWidget* _monitor_trees;
+  ZMQConnectionWidget* _zmq_connection;
+  BlackboardWidget* _blackboards_widget;
+  HooksWidget* _hooks_widget;
+  std::unordered_map<TreeID, TreeMonitorBusiness*> _tree_business_logics;
+  MonitorStatuses _statuses;
   QWidget* _welcome_widget;
+  Ui::MonitorWelcome* _welcome_ui;
+  std::shared_ptr<MonitorDialogs> _dialogs;
+  QList<QMetaObject::Connection> _shown_connections;
+
+  // The executor tree the stored hooks were set on; empty before the first connection.
+  std::optional<ExecutorTree> _hooks_tree;
+  // Counts the reasons to drop a tree load under way: a newer connection, or the mode hidden.
+  std::uint64_t _tree_generation = 0;
+  bool _tree_load_scheduled = false;
+  bool _loading_tree = false;
+  QList<QPair<QString, QString>> _pending_warnings;
+  bool _showing_warnings = false;
 };

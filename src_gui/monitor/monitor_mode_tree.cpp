@@ -1,0 +1,137 @@
+// The executor's tree: read into the project when the client connects, and shown.
+#include <QPushButton>
+#include <QTimer>
+
+#include "data_controller.h"
+#include "monitor/hooks_manager.h"
+#include "monitor/monitor_mode.h"
+#include "monitor/widgets/hooks_widget.h"
+#include "monitor/widgets/zmq_connection_widget.h"
+#include "monitor/zmq_communication_manager.h"
+#include "ui_monitor_side_panel.h"
+#include "view_controller.h"
+#include "widgets/trees_widget.h"
+
+// Reading the tree may ask the user (a missing model, the format): not here, inside the client's
+// queued signal, but from the event loop, where a newer connection is noticed and waits its turn.
+void MonitorMode::onConnected()
+{
+  // Nothing goes to this executor until its tree is known to be the hooks' tree.
+  _hooks_manager->setExecutorReady(false);
+  ++_tree_generation;
+  scheduleTreeLoad();
+}
+
+void MonitorMode::scheduleTreeLoad()
+{
+  if (_tree_load_scheduled || _loading_tree)
+  {
+    return;
+  }
+  _tree_load_scheduled = true;
+  QTimer::singleShot(0, this, &MonitorMode::loadConnectedTree);
+}
+
+void MonitorMode::loadConnectedTree()
+{
+  _tree_load_scheduled = false;
+  if (!_zmq_manager->isConnected())
+  {
+    return;
+  }
+  const std::uint64_t generation = _tree_generation;
+  const ExecutorTree tree{_zmq_manager->getTreeUUID(), _zmq_manager->getTreeXML()};
+  _loading_tree = true;
+  clear();
+  const bool loaded = loadZMQTree(tree.xml.toUtf8());
+  _loading_tree = false;
+  if (generation != _tree_generation)
+  {
+    scheduleTreeLoad();
+    return;
+  }
+  if (!loaded)
+  {
+    _zmq_connection->stop();
+    return;
+  }
+  setLogButtonsEnabled(true);
+  emit _view_controller->stateChanged(1);
+  _view_controller->zoomHomeCurrentView();
+  applyHooksTo(tree);
+}
+
+bool MonitorMode::loadZMQTree(const QByteArray& xml)
+{
+  const std::uint64_t generation = _tree_generation;
+  tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
+  const tinyxml2::XMLElement* root = _data_controller->parseXMLData(xml, doc);
+  if (root == nullptr)
+  {
+    return false;
+  }
+  if (const tinyxml2::XMLElement* models = root->FirstChildElement("TreeNodesModel"))
+  {
+    if (!_data_controller->loadModelFromXML(models, false, true))
+    {
+      return false;
+    }
+  }
+  DataController::TreeMap trees;
+  if (!_data_controller->getTreesFromXml(root, trees))
+  {
+    return false;
+  }
+  // The steps above may have waited for the user while another connection came, or the mode
+  // was left: the project is no longer this tree's to fill.
+  if (generation != _tree_generation)
+  {
+    return false;
+  }
+  const QString rootAddress = _zmq_manager->getConnectionAddress();
+  for (auto it = trees.constBegin(); it != trees.constEnd(); ++it)
+  {
+    _data_controller->insertTree(TreeID{rootAddress + "/" + it.key(), it.key()}, it.value());
+  }
+  addTreeItems(rootAddress, trees);
+  const bool version4 = _data_controller->format() == BT::BRNCR_4;
+  _monitor_trees->setCheckboxesVisible(version4);
+  _hooks_widget->setEnabled(version4);
+  return true;
+}
+
+void MonitorMode::addTreeItems(const QString& rootAddress, const QMap<QString, vantu::TreeInstance::Ptr>& trees)
+{
+  _monitor_trees->addRoot(rootAddress);
+  const TreeHierarchyResult hierarchy = DataController::buildTreeHierarchy(trees);
+  for (const TreeWidgetInfo& entry : hierarchy.trees)
+  {
+    _monitor_trees->addTree(entry.displayName, entry.treeKey, entry.parentKey);
+  }
+  if (!hierarchy.mainTreeKey.isEmpty())
+  {
+    emit treeShowRequested(TreeID{rootAddress + "/" + hierarchy.mainTreeKey, hierarchy.mainTreeKey});
+  }
+}
+
+// Hooks name nodes by uid: they go to the executor again only when it runs the tree they were
+// set on. On another tree the same uids are other nodes, and a forced result there could move a
+// robot in a way nobody chose.
+void MonitorMode::applyHooksTo(const ExecutorTree& tree)
+{
+  const bool sameTree = !_hooks_tree || *_hooks_tree == tree;
+  _hooks_tree = tree;
+  _hooks_manager->setExecutorReady(true);
+  if (sameTree)
+  {
+    _hooks_manager->resendHooks();
+    return;
+  }
+  if (const int withheld = _hooks_manager->withholdHooks(); withheld > 0)
+  {
+    warnLater(tr("Hooks not sent"),
+              tr("The executor runs another tree than the one the hooks were set on.\n"
+                 "The %n hook(s) stay in the list, disabled, and were not sent to it.",
+                 nullptr, withheld));
+  }
+}

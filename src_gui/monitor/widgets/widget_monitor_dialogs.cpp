@@ -1,0 +1,25 @@
+#include "monitor/widgets/widget_monitor_dialogs.h"
+
+#include <QObject>
+
+#include "monitor/widgets/node_hook_config.h"
+#include "utils/message_box.h"
+#include "utils/modal_dialog.h"
+
+bool WidgetMonitorDialogs::confirmExit(QWidget* parent)
+{
+  return ShowWarning(parent, QObject::tr("Exiting monitor mode"),
+                     QObject::tr("If you continue current connection will be lost.\nContinue?"),
+                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::No;
+}
+
+bool WidgetMonitorDialogs::editHook(vantu::Monitor::Hook::Ptr hook, QWidget* parent)
+{
+  NodeHookConfig dialog(std::move(hook), parent);
+  return RunModalDialog(dialog) == QDialog::Accepted;
+}
+
+void WidgetMonitorDialogs::showWarning(QWidget* parent, const QString& title, const QString& text)
+{
+  ShowWarning(parent, title, text);
+}

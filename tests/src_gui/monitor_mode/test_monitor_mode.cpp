@@ -1,0 +1,306 @@
+// The monitor mode against a fake executor, headless.
+#include <QImage>
+#include <QPainter>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTreeView>
+
+#include "mainwindow.h"
+#include "message_capture.h"
+#include "monitor/hook_prompt_placement.h"
+#include "monitor/widgets/hooks_widget.h"
+#include "monitor/widgets/widget_monitor_dialogs.h"
+#include "monitor_mode_fixture.h"
+#include "utils/node_style.h"
+#include "widgets/trees_widget.h"
+
+namespace monitor_test
+{
+namespace
+{
+using BT::NodeStatus;
+
+QStringList rowTexts(const QAbstractItemModel& model, const QModelIndex& parent = {}, const QString& indent = {})
+{
+  QStringList texts;
+  for (int row = 0; row < model.rowCount(parent); ++row)
+  {
+    const QModelIndex index = model.index(row, 0, parent);
+    texts << indent + index.data().toString();
+    texts << rowTexts(model, index, indent + "  ");
+  }
+  return texts;
+}
+
+// How many pixels of the node's picture are close to `colour`.
+int pixelsOf(GraphicsWidget& canvas, BtGraphics::NodeId id, const QColor& colour)
+{
+  const BehaviorTreeInstanceGraphModel& model = *canvas.graphModel();
+  const QRectF area(model.nodePosition(id), model.nodeSize(id));
+  QImage image(area.size().toSize() * 2, QImage::Format_ARGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  canvas.scene()->render(&painter, QRectF(image.rect()), area);
+  painter.end();
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y)
+  {
+    for (int x = 0; x < image.width(); ++x)
+    {
+      const QColor pixel = image.pixelColor(x, y);
+      if (qAbs(pixel.red() - colour.red()) + qAbs(pixel.green() - colour.green()) +
+            qAbs(pixel.blue() - colour.blue()) <
+          30)
+      {
+        ++count;
+      }
+    }
+  }
+  return count;
+}
+
+TEST_F(MonitorModeTest, ConnectingStoresTheTreesUnderTheAddressAndShowsTheMainTree)
+{
+  int state = -1;
+  QObject::connect(views, &ViewController::stateChanged, [&](int value) { state = value; });
+  connectExecutor();
+
+  EXPECT_NE(data->findTree(treeId("MainTree"), true), nullptr);
+  // A sub-tree is stored under the path the executor gives its instance.
+  EXPECT_NE(data->findTree(treeId("sub"), true), nullptr);
+  EXPECT_EQ(data->trees().size(), 2u);
+  const auto* list = child<TreesWidget>("monitorTreesWidget")->findChild<QTreeView*>();
+  EXPECT_EQ(rowTexts(*list->model()).join('|'), address() + "|  MainTree|    sub");
+  EXPECT_FALSE(list->isColumnHidden(1));
+  EXPECT_EQ(views->currentTreeId(), treeId("MainTree"));
+  EXPECT_EQ(state, 1);
+  EXPECT_TRUE(child<QPushButton>("buttonLog")->isEnabled());
+  EXPECT_TRUE(child<QPushButton>("buttonRecord")->isEnabled());
+  EXPECT_TRUE(child<HooksWidget>("hooksWidget")->isEnabled());
+  EXPECT_TRUE(data->warnings.empty());
+}
+
+TEST_F(MonitorModeTest, StatusesFoldForTheMarksWhileTheCanvasesGetThemWhole)
+{
+  fake.setStatusFrame(StatusFrame({{1, 1}, {2, 12}, {6, 13}}));
+  connectExecutor();
+  GraphicsWidget& main = *canvas(treeId("MainTree"));
+  ASSERT_TRUE(WaitUntil([&] { return instance(treeId("MainTree"), 6)->state == NodeStatus::IDLE_FROM_FAILURE; }));
+
+  EXPECT_EQ(mode->currentState(2).value(), NodeStatus::IDLE);
+  EXPECT_EQ(mode->lastActualState(2).value(), NodeStatus::SUCCESS);
+  EXPECT_EQ(mode->currentState(1).value(), NodeStatus::RUNNING);
+  EXPECT_EQ(mode->lastActualState(5).error(), "not found.");
+  const auto stored = data->findTree(treeId("MainTree"), true);
+  EXPECT_EQ(stored->nodes.front()->state, NodeStatus::RUNNING);
+  EXPECT_EQ(instance(treeId("MainTree"), 2)->state, NodeStatus::IDLE_FROM_SUCCESS);
+
+  // Idle nodes carry their last outcome as a dashed line; a running one the canvas's own border.
+  const QColor success = TreeNodeStyle::Global().param(BT::SuccessColor);
+  const QColor failure = TreeNodeStyle::Global().param(BT::FailureColor);
+  const QColor running = TreeNodeStyle::Global().param(BT::RunningColor);
+  QCoreApplication::processEvents();
+  EXPECT_GT(pixelsOf(main, nodeId(treeId("MainTree"), 2), success), 20);
+  EXPECT_EQ(pixelsOf(main, nodeId(treeId("MainTree"), 2), failure), 0);
+  EXPECT_GT(pixelsOf(main, nodeId(treeId("MainTree"), 6), failure), 20);
+  EXPECT_GT(pixelsOf(main, nodeId(treeId("MainTree"), 1), running), 20);
+  EXPECT_EQ(pixelsOf(main, nodeId(treeId("MainTree"), 1), success), 0);
+  EXPECT_EQ(pixelsOf(main, nodeId(treeId("MainTree"), 3), success) + pixelsOf(main, nodeId(treeId("MainTree"), 3), failure), 0);
+
+  // Running again, the node drops the mark.
+  fake.setStatusFrame(StatusFrame({{2, 1}}));
+  ASSERT_TRUE(WaitUntil([&] { return instance(treeId("MainTree"), 2)->state == NodeStatus::RUNNING; }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(pixelsOf(main, nodeId(treeId("MainTree"), 2), success), 0);
+}
+
+TEST_F(MonitorModeTest, ABreakpointRoundTrip)
+{
+  connectExecutor();
+  PresetModalDialogAnswer([](QDialog& dialog) {
+    dialog.findChild<QRadioButton*>("rbBreakpoint")->setChecked(true);
+    return int(QDialog::Accepted);
+  });
+  mode->setDialogs(std::make_shared<WidgetMonitorDialogs>());
+  const TreeID main = treeId("MainTree");
+  mode->onConfigRequested(main, nodeId(main, 2), instance(main, 2), BtGraphics::ClickedArea::kNone, 0);
+  ASSERT_TRUE(fake.waitForCount('I', 1));
+  EXPECT_EQ(requestsOf('I').front().payload(),
+            R"({"desired_status":"SKIPPED","enabled":true,"mode":0,"once":false,"position":0,"uid":2})");
+  ASSERT_EQ(hookRows().rowCount(), 1);
+  EXPECT_EQ(hookRows().index(0, 0).data().toString(), "MainTree/first");
+
+  fake.publish(Notice("2"));
+  QGraphicsProxyWidget* prompt = promptItem();
+  ASSERT_NE(prompt, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return prompt->isVisible(); }));
+  EXPECT_EQ(hookRows().index(0, 0).data(Qt::DecorationRole).value<QColor>(), QColor(Qt::red));
+  const QRectF node = views->nodeGeometry(main, 2).value();
+  EXPECT_EQ(prompt->pos(), HookPromptPosition(node, prompt->widget()->size(), BtGraphics::PortLayout::Horizontal));
+  EXPECT_LT(prompt->pos().x() + prompt->widget()->width(), node.x() + 1);
+
+  for (QPushButton* button : prompt->widget()->findChildren<QPushButton*>())
+  {
+    if (button->text() == "FAILURE")
+    {
+      button->click();
+    }
+  }
+  ASSERT_TRUE(WaitUntil([&] { return !prompt->isVisible(); }));
+  ASSERT_EQ(requestsOf('U').size(), 1u);
+  EXPECT_EQ(requestsOf('U').front().payload(),
+            R"({"desired_status":"FAILURE","position":0,"remove_when_done":false,"uid":2})");
+  EXPECT_FALSE(hookRows().index(0, 0).data(Qt::DecorationRole).isValid());
+  EXPECT_FALSE(child<QWidget>("breakpointButtonsFrame")->isEnabled());
+}
+TEST_F(MonitorModeTest, HidingEndsTheConnectionAndLeavesNothingBehind)
+{
+  connectExecutor();
+  configureHook(2, [](Hook& hook) { hook.mode = Hook::BREAKPOINT; });
+  mode->hooksManager()->waitForRequests();
+  child<QPushButton>("buttonRecord")->setChecked(true);
+  const std::size_t before = fake.requests().size();
+
+  mode->prepareToHide();
+  EXPECT_FALSE(mode->communicationManager()->isConnected());
+  // The executor keeps no hook of a monitor that left.
+  EXPECT_EQ(requestsOf('A', before).size(), 1u);
+  EXPECT_TRUE(mode->hooksManager()->getHooks().empty());
+  EXPECT_EQ(hookRows().rowCount(), 0);
+  EXPECT_TRUE(data->trees().empty());
+  for (const char* toggle : {"buttonRecord", "buttonLog"})
+  {
+    EXPECT_FALSE(child<QPushButton>(toggle)->isChecked()) << toggle;
+    EXPECT_FALSE(child<QPushButton>(toggle)->isEnabled()) << toggle;
+  }
+  EXPECT_FALSE(child<QPushButton>("buttonConnect")->isChecked());
+  // Nothing the mode hears from the views reaches it any more.
+  QSignalSpy added(mode->hooksManager(), &HooksManager::hookAdded);
+  emit views->nodeConfigRequested(treeId("MainTree"), 0, nullptr, BtGraphics::ClickedArea::kNone, 0);
+  EXPECT_EQ(added.count(), 0);
+}
+
+TEST_F(MonitorModeTest, FormatThreeHidesTheCheckBoxesAndDisablesTheHooks)
+{
+  data->setFormat(BT::BRNCR_3);
+  std::string xml = kTreeXml;
+  xml.replace(xml.find("BRNCR_format=\"4\""), 16, "BRNCR_format=\"3\"");
+  fake.setTreeXml(xml);
+  connectExecutor();
+  EXPECT_TRUE(child<TreesWidget>("monitorTreesWidget")->findChild<QTreeView*>()->isColumnHidden(1));
+  EXPECT_FALSE(child<HooksWidget>("hooksWidget")->isEnabled());
+  vantu::BTFormat = BT::BRNCR_4;
+}
+
+TEST_F(MonitorModeTest, LeavingAsksOnlyWhileConnectedWithTrees)
+{
+  EXPECT_TRUE(mode->canExit(true));
+  connectExecutor();
+  EXPECT_TRUE(mode->canExit(false));
+  EXPECT_EQ(dialogs->exitQuestions, 0);
+  EXPECT_FALSE(mode->canExit(true));
+  dialogs->exitAnswer = true;
+  EXPECT_TRUE(mode->canExit(true));
+  EXPECT_EQ(dialogs->exitQuestions, 2);
+
+  // Headless, the program's own question answers No without a window.
+  mode->setDialogs(std::make_shared<WidgetMonitorDialogs>());
+  MessageCapture capture;
+  EXPECT_FALSE(mode->canExit(true));
+  ASSERT_FALSE(MessageCapture::messages().isEmpty());
+  EXPECT_TRUE(MessageCapture::messages().last().text.startsWith("[headless]"));
+  EXPECT_TRUE(MessageCapture::messages().last().text.contains("Exiting monitor mode"));
+}
+
+// Answers the model wizard, noting whether the client's queued signal had been handled.
+class WatchedModelDialogs : public test_support::FakeModelDialogs
+{
+public:
+  std::optional<vantu::NodeModel> importModel(const QString& xml_text) override
+  {
+    insideConnectedSignal.push_back(!connectedDelivered);
+    if (onAsked)
+    {
+      std::exchange(onAsked, nullptr)();
+    }
+    return FakeModelDialogs::importModel(xml_text);
+  }
+
+  bool connectedDelivered = false;
+  std::vector<bool> insideConnectedSignal;
+  std::function<void()> onAsked;
+};
+
+TEST_F(MonitorModeTest, TheModelWizardOpensOutsideTheClientsSignalAndANewConnectionWaitsForIt)
+{
+  std::string xml = kTreeXml;
+  xml.replace(xml.find("<AlwaysFailure"), 14, "<Grasp");
+  fake.setTreeXml(xml);
+  auto wizard = std::make_shared<WatchedModelDialogs>();
+  vantu::NodeModel grasp;
+  grasp.name = "Grasp";
+  grasp.type = BT::NodeType::ACTION;
+  wizard->importAnswers = {grasp, grasp};
+  data->desktop = true;
+  data->setModelDialogs(wizard);
+  QObject::connect(mode->communicationManager(), &ZMQCommunicationManager::connected, &window,
+                   [&] { wizard->connectedDelivered = true; });
+  // While the wizard is open the executor comes back: that load waits, and the first gives way.
+  wizard->onAsked = [&] {
+    wizard->connectedDelivered = false;
+    emit mode->communicationManager()->connected();
+  };
+
+  connectExecutor();
+  ASSERT_TRUE(WaitUntil([&] { return wizard->insideConnectedSignal.size() == 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return canvas(treeId("MainTree")) != nullptr; }));
+  EXPECT_EQ(wizard->insideConnectedSignal, (std::vector<bool>{false, false}));
+  const auto* list = child<TreesWidget>("monitorTreesWidget")->findChild<QTreeView*>();
+  EXPECT_EQ(rowTexts(*list->model()).join('|'), address() + "|  MainTree|    sub");
+  EXPECT_EQ(data->trees().size(), 2u);
+  EXPECT_EQ(views->splitWidget()->widgetsWithTreeId(treeId("MainTree")).size(), 1);
+}
+
+// The main window's forced switch, as automation and --file use it.
+TEST(MonitorModeInWindow, AForcedSwitchDisconnectsCleanlyAndTheWindowCloses)
+{
+  FakeExecutor fake;
+  fake.setTreeXml(kTreeXml);
+  QSettings().clear();
+  QSettings().setValue("ZMQConnectionWidget::host", "127.0.0.1");
+  QSettings().setValue("ZMQConnectionWidget::port", QString::number(fake.port()));
+  auto window = std::make_unique<MainWindow>();
+  window->switchMode("Monitor");
+  window->findChild<QPushButton*>("buttonConnect")->click();
+  auto* monitor = window->findChild<MonitorMode*>();
+  ASSERT_TRUE(WaitUntil([&] { return monitor->communicationManager()->isConnected() && !window->findChild<DataController*>()->trees().empty(); }));
+  monitor->hooksManager()->addHook(std::make_shared<vantu::Monitor::Hook>(std::uint16_t{2}));
+
+  window->switchMode("Editor");
+  EXPECT_EQ(window->currentModeName(), "Editor");
+  EXPECT_FALSE(monitor->communicationManager()->isConnected());
+  EXPECT_EQ(fake.count('A'), 1u);
+  EXPECT_TRUE(monitor->hooksManager()->getHooks().empty());
+
+  // Closed while connected, with hooks on their way: the executor still hears that the monitor
+  // left, and no request outlives the client it uses (the sanitizers would tell).
+  window->switchMode("Monitor");
+  window->findChild<QPushButton*>("buttonConnect")->click();
+  ASSERT_TRUE(WaitUntil([&] { return monitor->communicationManager()->isConnected(); }));
+  ASSERT_TRUE(WaitUntil([&] { return !window->findChild<DataController*>()->trees().empty(); }));
+  fake.setHandler('I', [&fake](const FakeExecutor::Request& request) {
+    FakeExecutor::Reply reply = fake.defaultReply(request);
+    reply.delay = std::chrono::milliseconds(300);
+    return reply;
+  });
+  for (const std::uint16_t uid : {2, 5, 6})
+  {
+    monitor->hooksManager()->addHook(std::make_shared<vantu::Monitor::Hook>(uid));
+  }
+  ASSERT_TRUE(fake.waitForCount('I', 1));
+  window.reset();
+  EXPECT_EQ(fake.count('A'), 2u);
+}
+}  // namespace
+}  // namespace monitor_test

@@ -1,0 +1,209 @@
+// Hooks through the monitor mode: re-sent on the same tree only, refused ones kept, notices.
+#include <QPointer>
+#include <QTableView>
+
+#include <atomic>
+
+#include "message_capture.h"
+#include "monitor_mode_fixture.h"
+
+namespace monitor_test
+{
+namespace
+{
+using BT::NodeStatus;
+
+class MonitorHooksTest : public MonitorModeTest
+{
+protected:
+  void SetUp() override
+  {
+    MonitorModeTest::SetUp();
+    fake.setHandler('S', [this](const FakeExecutor::Request& request) {
+      return dropNextPoll.exchange(false) ? FakeExecutor::Reply{{"error"}} : fake.defaultReply(request);
+    });
+  }
+
+  // The executor fails one poll: the client drops the connection and connects again.
+  void dropAndReconnect()
+  {
+    // The tree is read again, so the canvas is a new one.
+    const QPointer<GraphicsWidget> shown = canvas(treeId("MainTree"));
+    dropNextPoll = true;
+    // The reconnection runs on the event loop, which must keep turning meanwhile.
+    ASSERT_TRUE(WaitUntil([&] {
+      return shown.isNull() && mode->communicationManager()->isConnected() && canvas(treeId("MainTree"));
+    }));
+    ASSERT_TRUE(fake.waitForSubscribers(++subscribers));
+    settle();
+  }
+
+  void settle()
+  {
+    mode->hooksManager()->waitForRequests();
+    QCoreApplication::processEvents();
+  }
+
+  void setBreakpointAndForcedSuccess()
+  {
+    configureHook(2, [](Hook& hook) { hook.mode = Hook::BREAKPOINT; });
+    configureHook(6, [](Hook& hook) {
+      hook.mode = Hook::REPLACE;
+      hook.desired_status = NodeStatus::SUCCESS;
+    });
+    settle();
+    ASSERT_EQ(requestsOf('I').size(), 2u);
+  }
+
+  QString toolTip(int row) const { return hookRows().index(row, 0).data(Qt::ToolTipRole).toString(); }
+
+  // A breakpoint on the node, and the executor stopped at it.
+  void stopAtBreakpoint(vantu::UID uid)
+  {
+    configureHook(uid, [](Hook& hook) { hook.mode = Hook::BREAKPOINT; });
+    settle();
+    fake.publish(Notice(std::to_string(uid)));
+    ASSERT_TRUE(WaitUntil([&] { return promptItem() != nullptr && promptItem()->isVisible(); }));
+  }
+
+  std::atomic<bool> dropNextPoll{false};
+};
+
+TEST_F(MonitorHooksTest, HooksGoBackToTheSameTreeAfterADrop)
+{
+  connectExecutor();
+  setBreakpointAndForcedSuccess();
+  const std::size_t before = fake.requests().size();
+  dropAndReconnect();
+
+  std::vector<char> sent;
+  for (std::size_t i = before; i < fake.requests().size(); ++i)
+  {
+    const char type = fake.requests()[i].type();
+    if (type == 'A' || type == 'I')
+    {
+      sent.push_back(type);
+    }
+  }
+  EXPECT_EQ(sent, (std::vector<char>{'A', 'I', 'I'}));
+  EXPECT_EQ(hookRows().rowCount(), 2);
+  EXPECT_FALSE(toolTip(0).contains("Not sent"));
+  EXPECT_TRUE(dialogs->warnings.isEmpty()) << dialogs->warnings.join("; ").toStdString();
+
+  // And they still work: the breakpoint stops the executor again.
+  fake.publish(Notice("2"));
+  ASSERT_TRUE(WaitUntil([&] { return promptItem() != nullptr && promptItem()->isVisible(); }));
+}
+
+TEST_F(MonitorHooksTest, HooksSetOnAnotherTreeAreNeverSentToThisOne)
+{
+  connectExecutor();
+  setBreakpointAndForcedSuccess();
+  FakeExecutor::TreeId other{};
+  other[0] = 'B';
+  fake.setTreeId(other);
+  std::string xml = kTreeXml;
+  xml.replace(xml.find("\"last\""), 6, "\"grasp\"");
+  fake.setTreeXml(xml);
+  const std::size_t before = fake.requests().size();
+  dropAndReconnect();
+
+  for (std::size_t i = before; i < fake.requests().size(); ++i)
+  {
+    const char type = fake.requests()[i].type();
+    EXPECT_TRUE(type == 'T' || type == 'S') << type;
+  }
+  ASSERT_EQ(hookRows().rowCount(), 2);
+  // The rows keep the names of the tree the hooks were set on, greyed, and say why.
+  EXPECT_EQ(hookRows().index(1, 0).data().toString(), "MainTree/last");
+  EXPECT_TRUE(toolTip(0).endsWith("Not sent: the executor runs another tree")) << toolTip(0).toStdString();
+  EXPECT_TRUE(hookRows().index(1, 0).data(Qt::ForegroundRole).isValid());
+  ASSERT_TRUE(WaitUntil([&] { return !dialogs->warnings.isEmpty(); }));
+  EXPECT_TRUE(dialogs->warnings.first().startsWith("Hooks not sent: The executor runs another tree"))
+    << dialogs->warnings.first().toStdString();
+
+  // A node set again by the user on this tree is sent, and only it.
+  configureHook(6, [](Hook& hook) { hook.mode = Hook::BREAKPOINT; });
+  settle();
+  const auto inserts = requestsOf('I', before);
+  ASSERT_EQ(inserts.size(), 1u);
+  EXPECT_NE(inserts.front().payload().find("\"uid\":6"), std::string::npos);
+  EXPECT_FALSE(toolTip(1).contains("Not sent"));
+
+  // Another drop on this tree sends the new hook again and still withholds the old one.
+  const std::size_t later = fake.requests().size();
+  dropAndReconnect();
+  EXPECT_EQ(requestsOf('A', later).size(), 1u);
+  ASSERT_EQ(requestsOf('I', later).size(), 1u);
+  EXPECT_NE(requestsOf('I', later).front().payload().find("\"uid\":6"), std::string::npos);
+}
+
+TEST_F(MonitorHooksTest, ARefusedInsertIsShownAndItsNoticeStillPrompts)
+{
+  connectExecutor();
+  fake.setHandler('I', [](const FakeExecutor::Request&) { return FakeExecutor::Reply{{"error"}}; });
+  configureHook(2, [](Hook& hook) { hook.mode = Hook::BREAKPOINT; });
+  settle();
+  ASSERT_TRUE(WaitUntil([&] { return !dialogs->warnings.isEmpty(); }));
+  EXPECT_EQ(dialogs->warnings.first(), "Hooks: The hook on node 2 is not set: Server doesn't recognize the request");
+  ASSERT_EQ(hookRows().rowCount(), 1);
+  EXPECT_TRUE(toolTip(0).endsWith("Not set on the executor: Server doesn't recognize the request"));
+
+  fake.publish(Notice("2"));
+  ASSERT_TRUE(WaitUntil([&] { return promptItem() != nullptr && promptItem()->isVisible(); }));
+  EXPECT_FALSE(toolTip(0).contains("Not set"));
+}
+
+TEST_F(MonitorHooksTest, BadNoticesAreSkippedAndLaterOnesStillWork)
+{
+  connectExecutor();
+  configureHook(2, [](Hook& hook) { hook.mode = Hook::BREAKPOINT; });
+  settle();
+  MessageCapture capture;
+  fake.publish({"\x02N\x01\x02\x03\x04"s, "2", "3"});
+  ASSERT_TRUE(WaitUntil([&] {
+    for (const auto& message : MessageCapture::messages())
+    {
+      if (message.type == QtWarningMsg && message.text == "breakPoint wrong format")
+      {
+        return true;
+      }
+    }
+    return false;
+  }));
+  EXPECT_FALSE(promptItem()->isVisible());
+  fake.publish(Notice("2"));
+  ASSERT_TRUE(WaitUntil([&] { return promptItem()->isVisible(); }));
+}
+
+TEST_F(MonitorHooksTest, ACanvasOpenedWhileTheExecutorWaitsShowsThePrompt)
+{
+  connectExecutor();
+  stopAtBreakpoint(2);
+
+  // Closed and opened again, the canvas gets its prompt back at once.
+  views->clear();
+  ASSERT_EQ(canvas(treeId("MainTree")), nullptr);
+  views->onTreeShowRequested(treeId("MainTree"));
+  ASSERT_NE(promptItem(), nullptr);
+  EXPECT_TRUE(promptItem()->isVisible());
+}
+
+TEST_F(MonitorHooksTest, ThePromptFollowsThePortLayout)
+{
+  connectExecutor();
+  stopAtBreakpoint(2);
+  QWidget& prompt = *promptItem()->widget();
+  EXPECT_GT(prompt.height(), prompt.width());
+
+  views->changeLayout(BtGraphics::PortLayout::Vertical);
+  EXPECT_GT(prompt.width(), prompt.height());
+  ASSERT_TRUE(WaitUntil([&] {
+    const QRectF node = views->nodeGeometry(treeId("MainTree"), 2).value();
+    const QPointF pos = promptItem()->pos();
+    return qAbs(pos.y() + prompt.height() - node.y()) < 0.5 &&
+           qAbs(pos.x() + prompt.width() / 2.0 - node.center().x()) < 0.5;
+  }));
+}
+}  // namespace
+}  // namespace monitor_test
