@@ -25,6 +25,8 @@ GraphicsHookPrompt::GraphicsHookPrompt(QWidget* parent)
   , _frame(new QFrame(this))
   , _layout(newButtonsLayout(Qt::Horizontal))
 {
+  // On a canvas the prompt lives outside the window, whose style sheet draws small buttons.
+  setStyleSheet("QPushButton[small=\"true\"] { font-size: 10pt; padding: 2px; }");
   auto* outer = new QHBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(_frame);

@@ -194,10 +194,14 @@ TEST_F(MonitorHooksTest, ThePromptFollowsThePortLayout)
   connectExecutor();
   stopAtBreakpoint(2);
   QWidget& prompt = *promptItem()->widget();
-  EXPECT_GT(prompt.height(), prompt.width());
+  const auto buttons = prompt.findChildren<QPushButton*>();
+  ASSERT_EQ(buttons.size(), 3);
+  EXPECT_GT(buttons[1]->y(), buttons[0]->y());
 
+  // Side by side at once, above the node once it has moved.
   views->changeLayout(BtGraphics::PortLayout::Vertical);
-  EXPECT_GT(prompt.width(), prompt.height());
+  EXPECT_GT(buttons[1]->x(), buttons[0]->x());
+  EXPECT_EQ(buttons[1]->y(), buttons[0]->y());
   ASSERT_TRUE(WaitUntil([&] {
     const QRectF node = views->nodeGeometry(treeId("MainTree"), 2).value();
     const QPointF pos = promptItem()->pos();
