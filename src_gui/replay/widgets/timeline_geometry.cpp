@@ -39,8 +39,7 @@ std::optional<TimelineGeometry::Span> TimelineGeometry::span(Microseconds timest
   // The scale divides by the duration less one microsecond, so that a transition lasting that
   // long from the start fills the whole width.
   const double scale = double(_duration.count()) - 1.0;
-  const bool endsBefore = timestamp < _start && _start - timestamp > length;
-  if (scale <= 0.0 || timestamp > _start + _duration || endsBefore)
+  if (scale <= 0.0)
   {
     return std::nullopt;
   }

@@ -26,9 +26,9 @@ public:
   QRect inner() const;
   // (H - 2) / lanes rows, 0 without lanes or rows.
   int laneHeight(int lanes) const;
-  // The pixels of a transition at `timestamp` lasting `length`; none when it lies outside the
-  // time range or the range is too short to scale (0 or 1 µs). Far ends are cut just outside
-  // the inner area, so that the bar stays clipped and every value fits an int.
+  // The pixels of a transition at `timestamp` lasting `length`; none when the range is too
+  // short to scale (0 or 1 µs). Ends are cut a few pixels outside the inner area, so that every
+  // value fits an int: past the reach of a tick, whose end just outside the range still shows.
   std::optional<Span> span(Microseconds timestamp, Microseconds length) const;
   // The time under a press at `position`: inside the inner area, edges included, of a range
   // longer than 0.

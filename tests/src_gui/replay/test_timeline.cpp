@@ -78,8 +78,9 @@ TEST(TimelineGeometry, SpansOfTransitions)
     {"half way", 5'500, 0, std::pair{51, 51}},
     {"from before the range", 4'000, 1'500, std::pair{-4, 51}},
     {"endless", 5'500, huge, std::pair{51, 105}},
-    {"ends before the range", 3'000, 1'999, std::nullopt},
-    {"after the range", 6'001, 10, std::nullopt},
+    {"ends before the range", 3'000, 1'999, std::pair{-4, 0}},
+    {"after the range", 6'001, 10, std::pair{101, 102}},
+    {"long after the range", 90'000, 0, std::pair{105, 105}},
   };
   for (const Case& c : cases)
   {
@@ -161,6 +162,22 @@ TEST(TimelineWidget, PaintsBarsAndTicksInTheirLanes)
   EXPECT_EQ(at(1, 10), "#ff0000") << "a failure long before the range draws no tick";
   EXPECT_EQ(at(100, 30), QColor("#0000ff").darker(200).name());
   EXPECT_EQ(at(50, 30), "#ffffff");
+}
+
+TEST(TimelineWidget, TicksJustOutsideTheRangeReachIntoIt)
+{
+  TimelineWidget timeline;
+  timeline.resize(102, 22);
+  timeline.setTimeRange(Microseconds{0}, Microseconds{10'000});
+  // Their ends round to the inner area's first column and to one past its last (102).
+  timeline.addQueryResult(Query(0, "#ff0000", {Result(-20, NodeStatus::SUCCESS), Result(10'020, NodeStatus::FAILURE)}));
+  const QImage image = timeline.grab().toImage();
+  const std::string tick = QColor("#ff0000").darker(200).name().toStdString();
+  const std::string white = "#ffffff";
+  for (const auto& [x, color] : {std::pair{0, tick}, {1, white}, {99, white}, {100, tick}, {101, tick}})
+  {
+    EXPECT_EQ(image.pixelColor(x, 10).name().toStdString(), color) << x;
+  }
 }
 
 TEST(TimelineWidget, PressSeeksOnlyOverTheLanes)
