@@ -93,8 +93,12 @@ struct Session
     {
       throw std::runtime_error(("command failed: " + command).toStdString());
     }
+    last_command_ms = answer.value("duration_ms").toDouble();
     return answer.value("result").toObject();
   }
+
+  // How long the program took to run the last command, without the way to and from it.
+  double last_command_ms = 0;
 
   // Opens the file and waits until the program has run what the opening left for later.
   void open(const QString& path)
@@ -153,6 +157,7 @@ void BM_ProgramDeletes100Nodes(benchmark::State& state)
     QElapsedTimer timer;
     timer.start();
     const QJsonObject deleted = session.call("perform_edit", {{"action", "delete_selection"}});
+    state.counters["command_ms"] = session.last_command_ms;
     session.call("get_current_mode");
     state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
     if (deleted.value("deleted_nodes").toInt() != 100)

@@ -216,7 +216,6 @@ NodeWidget::ConditionWidgetsRow::ConditionWidgetsRow(const QString& name, const 
 NodeWidget::NodeWidget(vantu::NodeInstance::Ptr instance, QWidget* parent)
   : QWidget(parent), _instance(std::move(instance))
 {
-  setProperty("locked", false);
   const DisplaySettings settings = readDisplaySettings();
   _style_show_ports = settings.show_ports;
   _style_split_ports = settings.split_ports;
@@ -694,7 +693,7 @@ void NodeWidget::updateSubtreeSection()
     }
     _subtree_autoremap = new QCheckBox(text, _subtree_section);
     _subtree_autoremap->setObjectName(QStringLiteral("embeddedAutoremapCheckbox"));
-    _subtree_autoremap->setEnabled(!property("locked").toBool());
+    _subtree_autoremap->setEnabled(!_locked);
     _expand_button = new QPushButton(QStringLiteral("+"), _subtree_section);
     _expand_button->setObjectName(QStringLiteral("embeddedExpandButton"));
     _expand_button->setMaximumSize(25, 25);
@@ -855,7 +854,7 @@ void NodeWidget::lock(bool locked)
   {
     locked = true;
   }
-  setProperty("locked", locked);
+  _locked = locked;
   for (const PortWidgets& row : _ports_widgets)
   {
     if (row.value->isReadOnly() != locked)
@@ -1011,7 +1010,7 @@ NodeWidget::PortWidgets& NodeWidget::createPortRow(std::size_t row, const QStrin
   PortWidgets& widgets = _ports_widgets[row];
 
   widgets.value = new PortEdit(value, _style, _ports_section);
-  widgets.value->setReadOnly(property("locked").toBool());
+  widgets.value->setReadOnly(_locked);
   widgets.value->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   PortEdit* edit = widgets.value;
   connect(edit, &PortEdit::highlightPortsRequested, this, &NodeWidget::highlightPortsRequested);
@@ -1154,7 +1153,7 @@ void NodeWidget::onLineEditTextSet(const QString& text, PortEdit* lineEdit, bool
 {
   const bool is_blackboard = text.startsWith(QLatin1Char('{')) && text.endsWith(QLatin1Char('}'));
   std::optional<QString> error;
-  if (validate && !property("locked").toBool())
+  if (validate && !_locked)
   {
     const QString type = lineEdit->property("portType").toString();
     const auto direction = static_cast<BT::PortDirection>(lineEdit->property("portDirection").toInt());
@@ -1173,11 +1172,9 @@ void NodeWidget::onLineEditTextSet(const QString& text, PortEdit* lineEdit, bool
   }
 
   lineEdit->setToolTip(lineEdit->property("help").toString());
-  // The style rules read only these properties: unchanged ones need no re-polish, which keeps a
-  // theme switch over thousands of editors from polishing each one twice.
+  // The colours follow only these marks: unchanged ones need no new colours.
   const bool marks_changed = lineEdit->property("hasInvalidValue").toBool() != error.has_value() ||
-                             lineEdit->property("isBlackboard").toBool() != is_blackboard ||
-                             !lineEdit->property("isBlackboard").isValid();
+                             lineEdit->property("isBlackboard").toBool() != is_blackboard;
   lineEdit->setProperty("hasInvalidValue", error.has_value());
   lineEdit->setProperty("isBlackboard", is_blackboard);
   if (marks_changed)

@@ -40,6 +40,8 @@ class QVBoxLayout;
 class NodeWidget : public QWidget
 {
   Q_OBJECT
+  // Read by the port rows and by the automation commands.
+  Q_PROPERTY(bool locked MEMBER _locked)
 
 public:
   // The direction and the name are painted by the ports section into the place their layout
@@ -209,6 +211,7 @@ private:
   bool _style_show_prepost = true;
   bool _initializing = true;
   bool _size_pass_pending = false;
+  bool _locked = false;
   std::int64_t _prev_click_time = 0;
 
   std::vector<PortWidgets> _ports_widgets;

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 bool PortEdit::_anyTooltipShowing = false;
 bool PortEdit::_restoringFocus = false;
@@ -96,9 +97,6 @@ PortEdit::PortEdit(const QString& text, std::shared_ptr<const EmbeddedWidgetStyl
   : QLineEdit(text, parent), _style(style != nullptr ? std::move(style) : EmbeddedWidgetStyle::Plain())
 {
   setObjectName(QStringLiteral("embeddedPortLineEdit"));
-  setProperty("isSelected", false);
-  setProperty("highlighted", false);
-  setProperty("hasInvalidValue", false);
   // A value is never cut short.
   setMaxLength(std::numeric_limits<int>::max());
   setFrame(false);
@@ -164,10 +162,9 @@ QString PortEdit::singleLineText() const
 QString PortEdit::interpretedText() const
 {
   const QString value = singleLineText();
-  const QString port_name = property("portName").toString();
-  if (value == QLatin1String("{=}") && !port_name.isEmpty())
+  if (value == QLatin1String("{=}") && !_port_name.isEmpty())
   {
-    return QStringLiteral("{%1}").arg(port_name);
+    return QStringLiteral("{%1}").arg(_port_name);
   }
   return value;
 }
@@ -177,8 +174,7 @@ bool PortEdit::highlight(const QString& text)
   const QString value = interpretedText();
   const bool highlighted = !text.isEmpty() && value.startsWith(QLatin1Char('{')) &&
                            value.endsWith(QLatin1Char('}')) && value == text;
-  const bool previous = property("highlighted").toBool();
-  setProperty("highlighted", highlighted);
+  const bool previous = std::exchange(_highlighted, highlighted);
   if (highlighted != previous)
   {
     refreshStyle();
@@ -188,7 +184,7 @@ bool PortEdit::highlight(const QString& text)
 
 void PortEdit::updateInvalidMark()
 {
-  setProperty("hasInvalidValue", !errorsAsToolTipText().isEmpty());
+  _has_invalid_value = !errorsAsToolTipText().isEmpty();
   refreshStyle();
 }
 
@@ -233,8 +229,7 @@ QString PortEdit::errorsAsToolTipText() const
 
 void PortEdit::refreshStyle()
 {
-  const PortEditColors colors = _style->portEdit(property("hasInvalidValue").toBool(),
-                                                 property("isSelected").toBool(), property("highlighted").toBool());
+  const PortEditColors colors = _style->portEdit(_has_invalid_value, _is_selected, _highlighted);
   if (colors == _colors)
   {
     return;
@@ -483,7 +478,7 @@ void PortEdit::onFocusIn()
   }
   if (!isReadOnly())
   {
-    setProperty("isSelected", true);
+    _is_selected = true;
     refreshStyle();
   }
 }
@@ -512,7 +507,7 @@ bool PortEdit::onFocusOut(QFocusEvent* event)
     QTimer::singleShot(0, [] { _restoringFocus = false; });
     return false;
   }
-  setProperty("isSelected", false);
+  _is_selected = false;
   refreshStyle();
   emit highlightPortsRequested(QString());
   emit editingFinished();

@@ -26,12 +26,21 @@ enum class PortError : std::int32_t
 // blackboard entry named after its port, marks itself when it references a highlighted entry
 // and shows its error texts in a tooltip while hovered. It never changes the node itself.
 //
-// Its state lies in dynamic properties: "isSelected", "highlighted", "hasInvalidValue",
+// Its state lies in Qt properties: "isSelected", "highlighted", "hasInvalidValue",
 // "isBlackboard"; and, set by the node widget, "portName", "portType", "portDirection", "help".
-// The colours of that state come from the node's embedded-widget style.
+// Declared rather than dynamic, they are found at once: checks of a large tree read and write
+// thousands. The colours of that state come from the node's embedded-widget style.
 class PortEdit : public QLineEdit
 {
   Q_OBJECT
+  Q_PROPERTY(bool isSelected MEMBER _is_selected)
+  Q_PROPERTY(bool highlighted MEMBER _highlighted)
+  Q_PROPERTY(bool hasInvalidValue MEMBER _has_invalid_value)
+  Q_PROPERTY(bool isBlackboard MEMBER _is_blackboard)
+  Q_PROPERTY(QString portName MEMBER _port_name)
+  Q_PROPERTY(QString portType MEMBER _port_type)
+  Q_PROPERTY(int portDirection MEMBER _port_direction)
+  Q_PROPERTY(QString help MEMBER _help)
 
 public:
   // Between the frame and the text, as in a text document.
@@ -108,6 +117,14 @@ private:
   QRect editorCursorRect() const;
   void setEditorCursor(int position);
 
+  bool _is_selected = false;
+  bool _highlighted = false;
+  bool _has_invalid_value = false;
+  bool _is_blackboard = false;
+  QString _port_name;
+  QString _port_type;
+  int _port_direction = 0;
+  QString _help;
   QPointer<QCompleter> _completer;
   QPointer<PortEditErrorToolTip> _errorToolTip;
   std::map<PortError, QString> _errors;
