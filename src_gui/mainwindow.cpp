@@ -416,7 +416,8 @@ void MainWindow::updateWindowTitle()
 
 void MainWindow::onAboutVantu()
 {
-  QDialog dialog;
+  // A child of the window, whose style sheet it takes.
+  QDialog dialog(this);
   Ui::DialogAboutVantu about;
   about.setupUi(&dialog);
   about.labelVersion->setText(QString("version ") + vantu::kAppVersion);

@@ -54,7 +54,8 @@ void MainWindow::closeSearch()
 
 void MainWindow::openPreferenceDialog(int tab)
 {
-  PreferenceDialog dialog(nullptr);
+  // A child of the window, whose style sheet it takes.
+  PreferenceDialog dialog(this);
   dialog.setTab(tab);
   vantu::DelayedSignalProxy preview(nullptr, 20);
   connect(&dialog, &PreferenceDialog::themeChanged, &preview, &vantu::DelayedSignalProxy::triggerSignal);

@@ -1,5 +1,6 @@
 #include "widgets/widget_model_dialogs.h"
 
+#include <QApplication>
 #include <QDebug>
 
 #include "utils/message_box.h"
@@ -17,7 +18,8 @@ std::optional<NodeModel> WidgetModelDialogs::importModel(const QString& xml_text
             << QStringLiteral("dialog not shown, no model imported");
     return std::nullopt;
   }
-  ModelWizard wizard(xml_text, nullptr);
+  // Over the window, whose style sheet it takes.
+  ModelWizard wizard(xml_text, QApplication::activeWindow());
   if (wizard.exec() != QDialog::Accepted)
   {
     return std::nullopt;

@@ -422,20 +422,31 @@ TEST_F(MainWindowTest, ModesAreDestroyedBeforeTheControllers)
 
 namespace
 {
-TEST_F(MainWindowTest, AboutBoxShowsTheVersion)
+// Styled as the window, whose sheet sets every text to 11 points, and white as its own says.
+TEST_F(MainWindowTest, AboutBoxShowsTheVersionStyledAsTheWindow)
 {
   MainWindow window;
+  QLabel unstyled;
+  unstyled.ensurePolished();
+  ASSERT_NE(unstyled.font().pointSize(), 11);
   QString title;
   QString version;
+  int points = 0;
+  QColor background;
   QTimer::singleShot(0, [&] {
     QWidget* dialog = QApplication::activeModalWidget();
     ASSERT_NE(dialog, nullptr);
     title = dialog->windowTitle();
-    version = dialog->findChild<QLabel*>("labelVersion")->text();
+    auto* label = dialog->findChild<QLabel*>("labelVersion");
+    version = label->text();
+    points = label->font().pointSize();
+    background = dialog->grab().toImage().pixelColor(1, 1);
     dialog->close();
   });
   window.onAboutVantu();
   EXPECT_EQ(title, "About Vantu 2");
   EXPECT_EQ(version, "version 1.9.0");
+  EXPECT_EQ(points, 11);
+  EXPECT_EQ(background, QColor(Qt::white));
 }
 }  // namespace

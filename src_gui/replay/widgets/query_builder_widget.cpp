@@ -184,7 +184,7 @@ void QueryBuilderWidget::setRowColorButton(int row, vantu::LogQuery::Ptr query)
   button->setStyleSheet(colorButtonStyle(query->color));
   layout->addWidget(button);
   connect(button, &QPushButton::clicked, this, [this, button, query] {
-    QColorDialog dialog(QColor::fromString(query->color));
+    QColorDialog dialog(QColor::fromString(query->color), this);
     if (RunModalDialog(dialog) != QDialog::Accepted)
     {
       return;
