@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QSettings>
 #include <QTest>
 #include <QUndoStack>
 
@@ -439,6 +440,10 @@ TEST_F(GraphicsWidgetTest, ALargeTreeFirstShowsItsRootReadablyAndZoomHomeStillFi
   }
   const TreeID large{treesFile(), "Large"};
   _data->insertTree(large, tree);
+  // On the dark canvas the program starts with, whatever theme an earlier test left, the white
+  // port fields stand out.
+  QSettings().setValue("Settings::node_editor_theme", "dark");
+  _views->updateStyle(true);
   _window.show();
   GraphicsWidget* canvas = show(large);
   ASSERT_NE(canvas, nullptr);

@@ -186,10 +186,16 @@ TEST_P(NodeWidgetLook, EveryStateLooksAsItsReference)
     }
     const QImage expected = QImage(file).convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(expected.isNull()) << file.toStdString();
+    if (actual.size() == expected.size() && differingShare(actual, expected) < 0.01)
+    {
+      continue;
+    }
+    // Kept for a look only when it differs.
     const QString saved = QDir::temp().filePath(QStringLiteral("node_look_%1_%2.png").arg(GetParam(), c.name));
     actual.save(saved);
-    ASSERT_EQ(actual.size(), expected.size()) << c.name << ", drawn into " << saved.toStdString();
-    EXPECT_LT(differingShare(actual, expected), 0.01) << c.name << ", drawn into " << saved.toStdString();
+    ADD_FAILURE() << c.name << " differs from its reference (" << actual.width() << "x" << actual.height()
+                  << " against " << expected.width() << "x" << expected.height() << "), drawn into "
+                  << saved.toStdString();
   }
 }
 
