@@ -1,15 +1,17 @@
 // Loading a large tree into a graph model with its widgets and items, plain and styled as the
-// program shows it, writing it back, removing nodes from it and describing its widgets to an
+// program shows it, writing it back, removing nodes from it and describing its node widgets to an
 // automation client.
 #include "behaviortreegraphmodel.h"
 #include "bench_tree.h"
 #include "data_controller.h"
 #include "view_controller.h"
+#include "widgets/node_widget.h"
 
 #include <bt_graphics/bt_graphics_scene.h>
-#include <marionex/command_executor.h>
+#include <marionex/introspector.h>
 
 #include <QApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 
 #include <benchmark/benchmark.h>
@@ -150,14 +152,27 @@ void BM_LoadTree(benchmark::State& state)
   timeLoads(state, fixture);
 }
 
+// Second argument 1: with the caches cold, as the program writes back 100 ms after a burst of
+// edits; without that, a small tree stays in the cache between runs and a large one does not.
 void BM_WriteBack(benchmark::State& state)
 {
   Fixture fixture(static_cast<std::size_t>(state.range(0)));
   auto model = fixture.load();
   model->setTreeSyncEnabled(true);
   const auto tree = fixture.data.findTree(kTree, true);
+  std::vector<char> other_work(state.range(1) != 0 ? std::size_t{64} << 20 : 0);
   for (auto _ : state)
   {
+    if (!other_work.empty())
+    {
+      state.PauseTiming();
+      for (std::size_t i = 0; i < other_work.size(); i += 64)
+      {
+        ++other_work[i];
+      }
+      benchmark::DoNotOptimize(other_work.data());
+      state.ResumeTiming();
+    }
     model->updateTree();
     benchmark::DoNotOptimize(tree->nodes.data());
   }
@@ -165,7 +180,6 @@ void BM_WriteBack(benchmark::State& state)
   {
     state.SkipWithError("write-back lost nodes");
   }
-  state.SetComplexityN(state.range(0));
 }
 
 // A tree of actions with three ports, styled as the program shows it.
@@ -209,22 +223,37 @@ void BM_Delete100Nodes(benchmark::State& state)
   }
 }
 
-// What an automation client gets for the whole user interface: every window (each node widget is
-// one, in its proxy) with its shown widgets and their properties, as the text that goes out.
-void BM_WholeUiTree(benchmark::State& state)
+// What an automation client gets for the node widgets of a canvas: each one's widget tree with
+// the properties of every widget, as the text that goes out. (A whole-UI tree shows a canvas's
+// view without the widgets of its scene; the finder still reaches them there.)
+void BM_NodeWidgetsUiTree(benchmark::State& state)
 {
   Fixture fixture(2000, true, Shape::ThreePortActions);
   auto model = fixture.load();
   QCoreApplication::processEvents();
-  marionex::CommandExecutor executor;
-  marionex::Command command;
-  command.name = "get_tree";
-  command.params = {{"all_windows", true}, {"include_properties", true}};
+  std::vector<NodeWidget*> widgets;
+  for (const auto id : model->allNodeIds())
+  {
+    if (NodeWidget* widget = model->getNodeInfo(id)->widget)
+    {
+      widgets.push_back(widget);
+    }
+  }
+  marionex::UIIntrospector introspector;
+  marionex::UIIntrospector::TreeOptions options;
+  options.includeInvisible = true;
+  options.includeProperties = true;
   std::size_t bytes = 0;
   for (auto _ : state)
   {
-    bytes = QJsonDocument(executor.execute(command).toJson()).toJson(QJsonDocument::Compact).size();
+    QJsonArray trees;
+    for (NodeWidget* widget : widgets)
+    {
+      trees.append(introspector.getTree(widget, options));
+    }
+    bytes = QJsonDocument(trees).toJson(QJsonDocument::Compact).size();
   }
+  state.counters["widgets"] = static_cast<double>(widgets.size());
   state.counters["MB"] = static_cast<double>(bytes) / 1e6;
 }
 
@@ -240,7 +269,7 @@ BENCHMARK(BM_LoadThreePortTree)
     ->Iterations(2)
     ->Complexity(benchmark::oN);
 BENCHMARK(BM_Delete100Nodes)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_WholeUiTree)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_WriteBack)->Arg(1000)->Arg(3000)->Arg(9000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_NodeWidgetsUiTree)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_WriteBack)->ArgsProduct({{1000, 3000, 9000}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
