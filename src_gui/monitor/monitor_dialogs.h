@@ -19,4 +19,7 @@ public:
   virtual bool editHook(vantu::Monitor::Hook::Ptr hook, QWidget* parent) = 0;
   // A message that needs no answer.
   virtual void showWarning(QWidget* parent, const QString& title, const QString& text) = 0;
+  // "Save Log file as...": the path of the log to record into, with `suffix` appended when the
+  // chosen name lacks it; empty when cancelled.
+  virtual QString saveLogFile(QWidget* parent, const QString& filter, const QString& suffix) = 0;
 };

@@ -7,7 +7,9 @@
 #include <QVBoxLayout>
 
 #include "data_controller.h"
+#include "log_writer.h"
 #include "monitor/hooks_manager.h"
+#include "monitor/log_popup.h"
 #include "monitor/tree_monitor_business.h"
 #include "monitor/widgets/blackboard_widget.h"
 #include "monitor/widgets/hooks_widget.h"
@@ -56,12 +58,22 @@ MonitorMode::MonitorMode(DataController* dataController, ViewController* viewCon
   _blackboards_widget = new BlackboardWidget;
   _blackboards_widget->setObjectName("blackboardWidget");
   initConnections();
+  initWriters();
 }
 
 MonitorMode::~MonitorMode()
 {
   QObject::disconnect(_zmq_manager, nullptr, this, nullptr);
   _zmq_manager->disconnect();
+  if (_log_popup != nullptr)
+  {
+    QObject::disconnect(_log_popup, nullptr, this, nullptr);
+    delete _log_popup;
+  }
+  if (_current_writer != nullptr)
+  {
+    (void)_current_writer->stopLogging();
+  }
   // Its requests in flight use the client, which goes first among the children.
   delete _hooks_manager;
   for (const auto& [treeId, business] : _tree_business_logics)
@@ -97,8 +109,10 @@ void MonitorMode::clear()
   _statuses.clear();
   emit blackboardVisibilityChanged(false);
   emit _view_controller->stateChanged(0);
+  _last_statuses.clear();
   _data_controller->clear(false);
   setLogButtonsEnabled(false);
+  closeLogPopup();
 }
 
 QWidget* MonitorMode::leftPanel()
@@ -132,6 +146,7 @@ void MonitorMode::prepareToHide()
 {
   // A tree load waiting in the event loop, or held up by a dialog, is for a mode still shown.
   ++_tree_generation;
+  closeLogPopup();
   _zmq_connection->stop();
   _hooks_manager->removeAllHooks();
   _hooks_widget->clear();
@@ -211,6 +226,8 @@ void MonitorMode::initConnections()
   connect(_zmq_manager, &ZMQCommunicationManager::connected, this, &MonitorMode::onConnected);
   connect(_zmq_manager, &ZMQCommunicationManager::disconnected, this, &MonitorMode::onDisconnected);
   connect(_zmq_manager, &ZMQCommunicationManager::statusReady, this, &MonitorMode::onStatusReady);
+  connect(ui_left_panel->buttonRecord, &QPushButton::toggled, this, &MonitorMode::onRecordToggled);
+  connect(ui_left_panel->buttonLog, &QPushButton::toggled, this, &MonitorMode::onLogToggled);
 }
 
 void MonitorMode::onDisconnected()
@@ -221,6 +238,7 @@ void MonitorMode::onDisconnected()
     toggle->setChecked(false);
     toggle->setEnabled(false);
   }
+  endRecordingAndLiveLog();
 }
 
 void MonitorMode::onStatusReady(const BT::NodeStatusMap& statusMap)

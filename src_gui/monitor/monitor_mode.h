@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include <vantu2/core.h>
+#include <vantu2/log_info.h>
 
 #include "mode_abstract.h"
 #include "monitor/executor_tree.h"
@@ -21,6 +22,7 @@
 class BlackboardWidget;
 class HooksManager;
 class HooksWidget;
+class LogWriter;
 class MonitorDialogs;
 class TreeMonitorBusiness;
 class TreesWidget;
@@ -40,6 +42,8 @@ class MonitorMode : public QObject, public ModeAbstract
   Q_OBJECT
 
 public:
+  class LogPopup;
+
   MonitorMode(DataController* dataController, ViewController* viewController, QObject* parent);
   // Ends the connection first: its last signals reach a mode that is still whole.
   ~MonitorMode() override;
@@ -70,7 +74,18 @@ public:
   // Shows the node's hook on every canvas that holds the node.
   void updateHook(vantu::UID uid);
 
+  // The live log window while it exists.
+  LogPopup* logPopup() const { return _log_popup; }
+
 public slots:
+  void onRecordToggled(bool checked);
+  void onLogToggled(bool checked);
+  void onRecordingStarted();
+  void onRecordingStopped();
+  void onLoggingStarted();
+  void onLoggingStopped();
+  void onTransitionRecorded(vantu::LogTransition transition);
+  void onTransitionLogged(vantu::LogTransition transition);
   void onTreeShown(TreeID treeId);
   void onTreeClosed(TreeID treeId);
   void onNodeAdded(TreeID treeId, BtGraphics::NodeId nodeId, vantu::NodeInstance::Ptr instance);
@@ -83,6 +98,13 @@ signals:
 
 private:
   void initConnections();
+  void initWriters();
+  // Fails with the text to show; an empty text after a cancelled file dialog.
+  vantu::Valid startRecordingInto();
+  // The end of a connection: the log file is closed and the live log stops listing, as if
+  // both toggles had been switched off.
+  void endRecordingAndLiveLog();
+  void closeLogPopup();
   void connectHooks();
   void onConnected();
   void onDisconnected();
@@ -112,6 +134,14 @@ private:
   Ui::MonitorWelcome* _welcome_ui;
   std::shared_ptr<MonitorDialogs> _dialogs;
   QList<QMetaObject::Connection> _shown_connections;
+
+  QMap<QString, std::shared_ptr<LogWriter>> _writers_by_name;
+  std::shared_ptr<LogWriter> _current_writer;
+  QMetaObject::Connection _recording_connection;
+  QMetaObject::Connection _logging_connection;
+  LogPopup* _log_popup = nullptr;
+  // The status each node had in its last transition that the live log listed.
+  std::unordered_map<int, BT::NodeStatus> _last_statuses;
 
   // The executor tree the stored hooks were set on; empty before the first connection.
   std::optional<ExecutorTree> _hooks_tree;

@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include "monitor/widgets/node_hook_config.h"
+#include "utils/file_dialogs.h"
 #include "utils/message_box.h"
 #include "utils/modal_dialog.h"
 
@@ -22,4 +23,9 @@ bool WidgetMonitorDialogs::editHook(vantu::Monitor::Hook::Ptr hook, QWidget* par
 void WidgetMonitorDialogs::showWarning(QWidget* parent, const QString& title, const QString& text)
 {
   ShowWarning(parent, title, text);
+}
+
+QString WidgetMonitorDialogs::saveLogFile(QWidget* parent, const QString& filter, const QString& suffix)
+{
+  return SaveFileDialog(parent, QObject::tr("Save Log file as..."), filter, "MonitorMode::prevLogFile", suffix);
 }

@@ -11,4 +11,5 @@ public:
   bool confirmExit(QWidget* parent) override;
   bool editHook(vantu::Monitor::Hook::Ptr hook, QWidget* parent) override;
   void showWarning(QWidget* parent, const QString& title, const QString& text) override;
+  QString saveLogFile(QWidget* parent, const QString& filter, const QString& suffix) override;
 };

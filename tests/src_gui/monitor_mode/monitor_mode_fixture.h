@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QGraphicsProxyWidget>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QStringList>
@@ -13,6 +14,7 @@
 #include <QTreeView>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -81,11 +83,19 @@ public:
     return true;
   }
   void showWarning(QWidget*, const QString& title, const QString& text) override { warnings << title + ": " + text; }
+  QString saveLogFile(QWidget*, const QString& filter, const QString& suffix) override
+  {
+    logFileQuestions << filter + " " + suffix;
+    return logFileAnswer;
+  }
 
   bool exitAnswer = false;
   int exitQuestions = 0;
   std::function<void(vantu::Monitor::Hook&)> hookAnswer;
   QStringList warnings;
+  // The log file chosen in "Save Log file as..."; empty cancels.
+  QString logFileAnswer;
+  QStringList logFileQuestions;
 };
 
 // The monitor mode as the main window holds it, with a fake executor to connect to.
@@ -103,6 +113,9 @@ protected:
     settings.setValue("ZMQConnectionWidget::port", QString::number(fake.port()));
     fake.setTreeXml(kTreeXml);
     fake.setStatusFrame(std::string());
+    fake.setHandler('S', [this](const FakeExecutor::Request& request) {
+      return dropNextPoll.exchange(false) ? FakeExecutor::Reply{{"error"}} : fake.defaultReply(request);
+    });
 
     window.resize(1200, 800);
     data = new test_support::ScriptedController;
@@ -147,6 +160,26 @@ protected:
     child<QPushButton>("buttonConnect")->click();
     ASSERT_TRUE(WaitUntil([&] { return canvas(treeId("MainTree")) != nullptr; }));
     ASSERT_TRUE(fake.waitForSubscribers(++subscribers));
+  }
+
+  // The executor fails one poll: the client drops the connection and connects again.
+  void dropAndReconnect()
+  {
+    // The tree is read again, so the canvas is a new one.
+    const QPointer<GraphicsWidget> shown = canvas(treeId("MainTree"));
+    dropNextPoll = true;
+    // The reconnection runs on the event loop, which must keep turning meanwhile.
+    ASSERT_TRUE(WaitUntil([&] {
+      return shown.isNull() && mode->communicationManager()->isConnected() && canvas(treeId("MainTree"));
+    }));
+    ASSERT_TRUE(fake.waitForSubscribers(++subscribers));
+    settle();
+  }
+
+  void settle()
+  {
+    mode->hooksManager()->waitForRequests();
+    QCoreApplication::processEvents();
   }
 
   GraphicsWidget* canvas(const TreeID& id) const
@@ -206,6 +239,8 @@ protected:
 
   QAbstractItemModel& hookRows() const { return *child<QTableView>("tableView")->model(); }
 
+  // Before the fake, whose thread reads it until the fake is gone.
+  std::atomic<bool> dropNextPoll{false};
   FakeExecutor fake;
   int subscribers = 0;
   QWidget window;

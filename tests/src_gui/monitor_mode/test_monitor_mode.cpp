@@ -60,6 +60,19 @@ int pixelsOf(GraphicsWidget& canvas, BtGraphics::NodeId id, const QColor& colour
   return count;
 }
 
+// No writer plug-in: the toggle never shows a recording that does not happen.
+TEST_F(MonitorModeTest, WithoutAWriterRecordSwitchesBackWithAMessage)
+{
+  connectExecutor();
+  auto* record = child<QPushButton>("buttonRecord");
+  record->click();
+  EXPECT_FALSE(record->isChecked());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(dialogs->warnings, QStringList{"Error: No plugins available to write logs"});
+  EXPECT_TRUE(dialogs->logFileQuestions.isEmpty());
+  EXPECT_TRUE(requestsOf('r').empty());
+}
+
 TEST_F(MonitorModeTest, ConnectingStoresTheTreesUnderTheAddressAndShowsTheMainTree)
 {
   int state = -1;

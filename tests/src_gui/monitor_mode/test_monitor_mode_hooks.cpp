@@ -1,8 +1,5 @@
 // Hooks through the monitor mode: re-sent on the same tree only, refused ones kept, notices.
-#include <QPointer>
 #include <QTableView>
-
-#include <atomic>
 
 #include "message_capture.h"
 #include "monitor_mode_fixture.h"
@@ -16,33 +13,6 @@ using BT::NodeStatus;
 class MonitorHooksTest : public MonitorModeTest
 {
 protected:
-  void SetUp() override
-  {
-    MonitorModeTest::SetUp();
-    fake.setHandler('S', [this](const FakeExecutor::Request& request) {
-      return dropNextPoll.exchange(false) ? FakeExecutor::Reply{{"error"}} : fake.defaultReply(request);
-    });
-  }
-
-  // The executor fails one poll: the client drops the connection and connects again.
-  void dropAndReconnect()
-  {
-    // The tree is read again, so the canvas is a new one.
-    const QPointer<GraphicsWidget> shown = canvas(treeId("MainTree"));
-    dropNextPoll = true;
-    // The reconnection runs on the event loop, which must keep turning meanwhile.
-    ASSERT_TRUE(WaitUntil([&] {
-      return shown.isNull() && mode->communicationManager()->isConnected() && canvas(treeId("MainTree"));
-    }));
-    ASSERT_TRUE(fake.waitForSubscribers(++subscribers));
-    settle();
-  }
-
-  void settle()
-  {
-    mode->hooksManager()->waitForRequests();
-    QCoreApplication::processEvents();
-  }
 
   void setBreakpointAndForcedSuccess()
   {
@@ -65,8 +35,6 @@ protected:
     fake.publish(Notice(std::to_string(uid)));
     ASSERT_TRUE(WaitUntil([&] { return promptItem() != nullptr && promptItem()->isVisible(); }));
   }
-
-  std::atomic<bool> dropNextPoll{false};
 };
 
 TEST_F(MonitorHooksTest, HooksGoBackToTheSameTreeAfterADrop)
