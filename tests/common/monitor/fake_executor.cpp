@@ -43,6 +43,11 @@ std::string StatusFrame(const std::vector<std::pair<std::uint16_t, std::uint8_t>
   return frame;
 }
 
+std::vector<std::string> BreakpointNoticeFrames(const std::string& uid)
+{
+  return {std::string("\x02N\x01\x02\x03\x04", 6), uid};
+}
+
 std::string TransitionFrame(const std::vector<std::tuple<std::uint64_t, std::uint16_t, std::uint8_t>>& records)
 {
   std::string frame;

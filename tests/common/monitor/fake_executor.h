@@ -116,5 +116,7 @@ private:
 
 // Frames laid out as the executor writes them.
 std::string StatusFrame(const std::vector<std::pair<std::uint16_t, std::uint8_t>>& records);
+// A breakpoint notice for the node `uid` (as decimal text), as the executor publishes it.
+std::vector<std::string> BreakpointNoticeFrames(const std::string& uid);
 std::string TransitionFrame(const std::vector<std::tuple<std::uint64_t, std::uint16_t, std::uint8_t>>& records);
 std::string LittleEndian(std::uint64_t value, int bytes);

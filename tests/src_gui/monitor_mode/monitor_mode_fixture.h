@@ -58,12 +58,6 @@ inline bool WaitUntil(const std::function<bool()>& done, int timeout_ms = 10000)
   return QTest::qWaitFor(done, timeout_ms);
 }
 
-// A breakpoint notice as the executor publishes it.
-inline std::vector<std::string> Notice(const std::string& uid)
-{
-  return {"\x02N\x01\x02\x03\x04"s, uid};
-}
-
 // Answers from the test; a hook dialog without an answer is cancelled.
 class ScriptedMonitorDialogs : public MonitorDialogs
 {

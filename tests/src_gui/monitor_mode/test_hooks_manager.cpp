@@ -13,7 +13,6 @@
 
 namespace
 {
-using namespace std::string_literals;
 using vantu::Monitor::Hook;
 using BT::NodeStatus;
 using State = HooksManager::HookState;
@@ -31,12 +30,6 @@ Hook::Ptr makeHook(std::uint16_t uid, Hook::Mode mode, bool once = false,
   hook->remove_when_done = once;
   hook->desired_status = status;
   return hook;
-}
-
-// A breakpoint notice as the executor publishes it.
-std::vector<std::string> notice(const std::string& uid)
-{
-  return {"\x02N\x01\x02\x03\x04"s, uid};
 }
 
 class HooksManagerTest : public ::testing::Test
@@ -195,7 +188,7 @@ TEST_F(HooksManagerTest, RequestsCarryTheProtocolsJson)
 
   hooks.addHook(makeHook(12, Hook::BREAKPOINT));
   settle();
-  fake.publish(notice("12"));
+  fake.publish(BreakpointNoticeFrames("12"));
   ASSERT_TRUE(WaitUntil([&] { return events.contains("reached(12)"); }));
   // A second click before the answer is in releases nothing more.
   hooks.unlockBreakpoint(12, NodeStatus::FAILURE);
@@ -229,7 +222,7 @@ TEST_F(HooksManagerTest, ARefusedInsertStaysMarkedAndItsNoticeStillCounts)
   ASSERT_EQ(hooks.getHooks().size(), 1u);
 
   // The executor may have taken it all the same: it must never wait with nobody to answer.
-  fake.publish(notice("6"));
+  fake.publish(BreakpointNoticeFrames("6"));
   ASSERT_TRUE(WaitUntil([&] { return events.contains("reached(6)"); }));
   EXPECT_EQ(hooks.hookState(6), State::Active);
 }
@@ -244,7 +237,7 @@ TEST_F(HooksManagerTest, RefusedRemovalsAndAnswersChangeNothingAndAreReported)
   {
     fake.setHandler(type, [](const FakeExecutor::Request&) { return FakeExecutor::Reply{{"error"}}; });
   }
-  fake.publish(notice("2"));
+  fake.publish(BreakpointNoticeFrames("2"));
   ASSERT_TRUE(WaitUntil([&] { return events.contains("reached(2)"); }));
   events.clear();
   hooks.removeHook(3);

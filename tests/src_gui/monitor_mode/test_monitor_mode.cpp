@@ -12,6 +12,7 @@
 #include "monitor/widgets/hooks_widget.h"
 #include "monitor/widgets/widget_monitor_dialogs.h"
 #include "monitor_mode_fixture.h"
+#include "pixels_near.h"
 #include "utils/node_style.h"
 #include "widgets/trees_widget.h"
 
@@ -43,21 +44,7 @@ int pixelsOf(GraphicsWidget& canvas, BtGraphics::NodeId id, const QColor& colour
   QPainter painter(&image);
   canvas.scene()->render(&painter, QRectF(image.rect()), area);
   painter.end();
-  int count = 0;
-  for (int y = 0; y < image.height(); ++y)
-  {
-    for (int x = 0; x < image.width(); ++x)
-    {
-      const QColor pixel = image.pixelColor(x, y);
-      if (qAbs(pixel.red() - colour.red()) + qAbs(pixel.green() - colour.green()) +
-            qAbs(pixel.blue() - colour.blue()) <
-          30)
-      {
-        ++count;
-      }
-    }
-  }
-  return count;
+  return test_support::PixelsNear(image, colour);
 }
 
 // No writer plug-in: the toggle never shows a recording that does not happen.
@@ -144,7 +131,7 @@ TEST_F(MonitorModeTest, ABreakpointRoundTrip)
   ASSERT_EQ(hookRows().rowCount(), 1);
   EXPECT_EQ(hookRows().index(0, 0).data().toString(), "MainTree/first");
 
-  fake.publish(Notice("2"));
+  fake.publish(BreakpointNoticeFrames("2"));
   QGraphicsProxyWidget* prompt = promptItem();
   ASSERT_NE(prompt, nullptr);
   ASSERT_TRUE(WaitUntil([&] { return prompt->isVisible(); }));

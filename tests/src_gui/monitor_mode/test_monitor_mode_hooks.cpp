@@ -32,7 +32,7 @@ protected:
   {
     configureHook(uid, [](Hook& hook) { hook.mode = Hook::BREAKPOINT; });
     settle();
-    fake.publish(Notice(std::to_string(uid)));
+    fake.publish(BreakpointNoticeFrames(std::to_string(uid)));
     ASSERT_TRUE(WaitUntil([&] { return promptItem() != nullptr && promptItem()->isVisible(); }));
   }
 };
@@ -59,7 +59,7 @@ TEST_F(MonitorHooksTest, HooksGoBackToTheSameTreeAfterADrop)
   EXPECT_TRUE(dialogs->warnings.isEmpty()) << dialogs->warnings.join("; ").toStdString();
 
   // And they still work: the breakpoint stops the executor again.
-  fake.publish(Notice("2"));
+  fake.publish(BreakpointNoticeFrames("2"));
   ASSERT_TRUE(WaitUntil([&] { return promptItem() != nullptr && promptItem()->isVisible(); }));
 }
 
@@ -117,7 +117,7 @@ TEST_F(MonitorHooksTest, ARefusedInsertIsShownAndItsNoticeStillPrompts)
   ASSERT_EQ(hookRows().rowCount(), 1);
   EXPECT_TRUE(toolTip(0).endsWith("Not set on the executor: Server doesn't recognize the request"));
 
-  fake.publish(Notice("2"));
+  fake.publish(BreakpointNoticeFrames("2"));
   ASSERT_TRUE(WaitUntil([&] { return promptItem() != nullptr && promptItem()->isVisible(); }));
   EXPECT_FALSE(toolTip(0).contains("Not set"));
 }
@@ -140,7 +140,7 @@ TEST_F(MonitorHooksTest, BadNoticesAreSkippedAndLaterOnesStillWork)
     return false;
   }));
   EXPECT_FALSE(promptItem()->isVisible());
-  fake.publish(Notice("2"));
+  fake.publish(BreakpointNoticeFrames("2"));
   ASSERT_TRUE(WaitUntil([&] { return promptItem()->isVisible(); }));
 }
 
