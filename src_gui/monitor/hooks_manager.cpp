@@ -138,7 +138,8 @@ void HooksManager::loadHooks(const std::vector<Hook::Ptr>& hooks)
 
 void HooksManager::resendHooks()
 {
-  if (!executorReady())
+  // With nothing to send the executor is not asked to clear anything either, as a load of no hooks.
+  if (!executorReady() || _hooks_map.empty())
   {
     return;
   }

@@ -58,7 +58,7 @@ public:
   // until then the hooks are kept here.
   void setExecutorReady(bool ready);
   // After a reconnect to the tree the hooks were set on: the executor drops every hook and gets
-  // the stored ones, except the withheld, again.
+  // the stored ones, except the withheld, again. With none stored nothing is sent.
   void resendHooks();
   // After a connection to another tree: nothing is sent, and every hook is withheld. Returns how
   // many were not withheld before.

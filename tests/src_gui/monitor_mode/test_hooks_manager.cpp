@@ -66,6 +66,20 @@ protected:
     QCoreApplication::sendPostedEvents();
   }
 
+  // The types of the requests other than the tree and the statuses, in order.
+  std::vector<char> hookRequests() const
+  {
+    std::vector<char> sent;
+    for (const auto& request : fake.requests())
+    {
+      if (request.type() != 'T' && request.type() != 'S')
+      {
+        sent.push_back(request.type());
+      }
+    }
+    return sent;
+  }
+
   std::string lastPayload(char type) const
   {
     std::string payload;
@@ -252,6 +266,15 @@ TEST_F(HooksManagerTest, RefusedRemovalsAndAnswersChangeNothingAndAreReported)
                                  "The breakpoint on node 2 is not released: Server doesn't recognize the request"}));
 }
 
+// A connection without hooks leaves the executor's own alone.
+TEST_F(HooksManagerTest, ResendingNoHooksSendsNothing)
+{
+  connectExecutor();
+  hooks.resendHooks();
+  settle();
+  EXPECT_TRUE(hookRequests().empty());
+}
+
 TEST_F(HooksManagerTest, ResendingClearsTheExecutorAndSendsAllButTheWithheld)
 {
   hooks.addHook(makeHook(1, Hook::BREAKPOINT));
@@ -263,15 +286,7 @@ TEST_F(HooksManagerTest, ResendingClearsTheExecutorAndSendsAllButTheWithheld)
   connectExecutor();
   hooks.resendHooks();
   settle();
-  std::vector<char> sent;
-  for (const auto& request : fake.requests())
-  {
-    if (request.type() != 'T' && request.type() != 'S')
-    {
-      sent.push_back(request.type());
-    }
-  }
-  EXPECT_EQ(sent, (std::vector<char>{'A', 'I', 'I'}));
+  EXPECT_EQ(hookRequests(), (std::vector<char>{'A', 'I', 'I'}));
   EXPECT_EQ(hooks.hookState(1), State::Withheld);
   EXPECT_EQ(hooks.hookState(2), State::Active);
 

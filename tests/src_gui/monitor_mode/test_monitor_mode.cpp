@@ -280,7 +280,7 @@ TEST(MonitorModeInWindow, AForcedSwitchDisconnectsCleanlyAndTheWindowCloses)
   window->switchMode("Editor");
   EXPECT_EQ(window->currentModeName(), "Editor");
   EXPECT_FALSE(monitor->communicationManager()->isConnected());
-  EXPECT_EQ(fake.count('A'), 1u);
+  EXPECT_TRUE(fake.waitForCount('A', 1));
   EXPECT_TRUE(monitor->hooksManager()->getHooks().empty());
 
   // Closed while connected, with hooks on their way: the executor still hears that the monitor
@@ -299,7 +299,9 @@ TEST(MonitorModeInWindow, AForcedSwitchDisconnectsCleanlyAndTheWindowCloses)
     monitor->hooksManager()->addHook(std::make_shared<vantu::Monitor::Hook>(uid));
   }
   ASSERT_TRUE(fake.waitForCount('I', 1));
+  // It goes out behind the slow reply, which the client no longer waits for.
   window.reset();
+  EXPECT_TRUE(fake.waitForCount('A', 2));
   EXPECT_EQ(fake.count('A'), 2u);
 }
 }  // namespace
