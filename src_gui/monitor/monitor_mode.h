@@ -86,6 +86,8 @@ public slots:
   void onLoggingStopped();
   void onTransitionRecorded(vantu::LogTransition transition);
   void onTransitionLogged(vantu::LogTransition transition);
+  void onSaveHooksRequested(QString saveFilePath);
+  void onLoadHooksRequested(QString loadFilePath);
   void onTreeShown(TreeID treeId);
   void onTreeClosed(TreeID treeId);
   void onNodeAdded(TreeID treeId, BtGraphics::NodeId nodeId, vantu::NodeInstance::Ptr instance);

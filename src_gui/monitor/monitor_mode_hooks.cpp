@@ -12,6 +12,8 @@ void MonitorMode::connectHooks()
 {
   connect(_hooks_widget, &HooksWidget::removeAllHooksRequested, _hooks_manager, &HooksManager::removeAllHooks);
   connect(_hooks_widget, &HooksWidget::removeHookRequested, _hooks_manager, &HooksManager::removeHook);
+  connect(_hooks_widget, &HooksWidget::saveHooksRequest, this, &MonitorMode::onSaveHooksRequested);
+  connect(_hooks_widget, &HooksWidget::loadHooksRequest, this, &MonitorMode::onLoadHooksRequested);
   connect(_hooks_manager, &HooksManager::hookAdded, this, &MonitorMode::showHookInTable);
   connect(_hooks_manager, &HooksManager::hookRemoved, _hooks_widget, &HooksWidget::removeHook);
   connect(_hooks_manager, &HooksManager::breakpointReached, _hooks_widget, &HooksWidget::onBreakpointReached);
