@@ -61,22 +61,6 @@ QList<QWidget*> directChildWidgets(const QWidget* parent)
   return widgets;
 }
 
-// Every widget below parent, each child followed at once by its own descendants; the widgets
-// embedded in a view's scene, each with its descendants, come after all that.
-QList<QWidget*> descendantWidgets(const QWidget* parent)
-{
-  QList<QWidget*> widgets = parent->findChildren<QWidget*>();
-  for (qsizetype i = -1; i < widgets.size(); ++i)
-  {
-    for (QWidget* embedded : embeddedWidgets(i < 0 ? parent : widgets[i]))
-    {
-      widgets.append(embedded);
-      widgets.append(embedded->findChildren<QWidget*>());
-    }
-  }
-  return widgets;
-}
-
 // The order QObject::findChild tries: all direct children first, then each child's subtree in turn.
 QWidget* firstInChildSearchOrder(const QObject* parent, const WidgetTest& test, bool recursive)
 {

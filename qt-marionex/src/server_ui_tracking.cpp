@@ -6,6 +6,8 @@
 #include <marionex/event_types.h>
 #include <marionex/variant_json.h>
 
+#include "top_level_widgets.h"
+
 #include <QApplication>
 #include <QChildEvent>
 #include <QSet>
@@ -45,10 +47,10 @@ void Server::updateUiEventTrackingState()
     uiEventTrackingActive_ = true;
     app->installEventFilter(this);
     focusChangedConnection_ = connect(app, &QApplication::focusChanged, this, &Server::onFocusChanged);
-    for (QWidget* top : QApplication::topLevelWidgets())
+    for (QWidget* top : topLevelWindows())
     {
       registerWidgetLifecycle(top);
-      for (QWidget* child : top->findChildren<QWidget*>())
+      for (QWidget* child : descendantWidgets(top))
       {
         registerWidgetLifecycle(child);
       }

@@ -56,6 +56,22 @@ inline QWidgetList embeddedWidgets(const QWidget* holder)
   return widgets;
 }
 
+// Every widget below parent, each child followed at once by its own descendants; the widgets
+// embedded in a view's scene, each with its descendants, come after all that.
+inline QWidgetList descendantWidgets(const QWidget* parent)
+{
+  QWidgetList widgets = parent->findChildren<QWidget*>();
+  for (qsizetype i = -1; i < widgets.size(); ++i)
+  {
+    for (QWidget* embedded : embeddedWidgets(i < 0 ? parent : widgets[i]))
+    {
+      widgets.append(embedded);
+      widgets.append(embedded->findChildren<QWidget*>());
+    }
+  }
+  return widgets;
+}
+
 // The widget that holds `widget`: its parent widget or, for one embedded in a scene, the first
 // view of that scene.
 inline QWidget* holderOf(const QWidget* widget)

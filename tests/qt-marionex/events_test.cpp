@@ -2,6 +2,8 @@
 #include <marionex/server.h>
 
 #include <QApplication>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -228,6 +230,45 @@ TEST_F(ServerTest, ReportsFocusPropertyAndWidgetEventsOnceEvenAfterTrackingResta
   ASSERT_EQ(createdEvents.size(), 1);
   EXPECT_EQ(createdEvents.at(0).value("parentPath"), "eventWindow");
   EXPECT_EQ(createdEvents.at(0).value("class"), "QWidget");
+}
+
+// A widget in a graphics scene has no parent widget, yet belongs to the window of the view that
+// shows its scene; shown by no view, it is in no window at all.
+TEST_F(ServerTest, TracksWidgetsInAGraphicsSceneBelowTheirViewAndNotAsWindows)
+{
+  QWidget window;
+  window.setObjectName("canvasWindow");
+  QGraphicsScene shown;
+  auto* view = new QGraphicsView(&shown, &window);
+  view->setObjectName("view");
+  auto* node = new QWidget;
+  node->setObjectName("node");
+  auto* port = new QLineEdit(node);
+  port->setObjectName("port");
+  shown.addWidget(node);
+  QGraphicsScene unshown;
+  auto* loose = new QWidget;
+  loose->setObjectName("loose");
+  unshown.addWidget(loose);
+
+  server_->setEventBroadcastingEnabled(true);
+  auto client = connected();
+  ASSERT_EQ(client->request(subscribe("widget_destroyed")).value("success"), true);
+  delete loose;
+  delete port;
+  delete node;
+  // Events come in the order raised: once the node's is in, any for the loose widget is too.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const QList<QJsonObject> events = eventsOf(*client, "widget_destroyed");
+        return !events.isEmpty() && events.last().value("objectName") == "node";
+      },
+      kWaitMs));
+
+  EXPECT_EQ(eventsOf(*client, "widget_destroyed"),
+            (QList<QJsonObject>{
+                QJsonObject{{"path", "canvasWindow/view/node/port"}, {"objectName", "port"}, {"class", "QLineEdit"}},
+                QJsonObject{{"path", "canvasWindow/view/node"}, {"objectName", "node"}, {"class", "QWidget"}}}));
 }
 
 TEST_F(ServerTest, WatchesFollowTheirSelectorAndStopWithTheirLastSubscriber)
