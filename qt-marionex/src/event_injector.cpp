@@ -55,6 +55,8 @@ void typeCharacter(QWidget* target, const QString& character)
 
 const QString unknownKeyError = QStringLiteral("Unknown key");
 
+constexpr int activationWaitMs = 2000;
+
 }  // namespace
 
 bool EventInjector::ensureVisible(QWidget* target, QString& error) const
@@ -319,8 +321,12 @@ EventInjector::Result EventInjector::setFocus(QWidget* target)
   QCoreApplication::processEvents();
   if (guarded && !guarded->hasFocus())
   {
-    windowOf(guarded)->activateWindow();
+    const QPointer<QWidget> window(windowOf(guarded));
+    window->activateWindow();
     QCoreApplication::processEvents();
+    // A window system activates a window in its own time: on X11 the news can miss that round
+    // of events, and until it comes the widget cannot take the focus.
+    (void)QTest::qWaitFor([&window] { return !window || window->isActiveWindow(); }, activationWaitMs);
     if (guarded)
     {
       guarded->setFocus(Qt::OtherFocusReason);
