@@ -160,11 +160,17 @@ bool BtNodeItem::checkPortHit(PortType port, QPointF scenePoint) const
 
 void BtNodeItem::setStatusBorderColor(const QColor& color, double widthFactor)
 {
-  prepareGeometryChange();
+  // A factor that is not positive would give a negative or vanishing pen: keep the plain width.
+  const double width = (widthFactor > 0 ? widthFactor : 1.0) * _style.PenWidth;
+  // Only the border's width moves the bounds. Each announced change re-indexes the item in the
+  // scene, and a monitor recolours thousands of borders with every status map.
+  if (!_hasStatusBorder || width != _statusPenWidth)
+  {
+    prepareGeometryChange();
+  }
   _hasStatusBorder = true;
   _statusBorderColor = color;
-  // A factor that is not positive would give a negative or vanishing pen: keep the plain width.
-  _statusPenWidth = (widthFactor > 0 ? widthFactor : 1.0) * _style.PenWidth;
+  _statusPenWidth = width;
   update();
 }
 

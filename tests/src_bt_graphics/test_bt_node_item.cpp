@@ -411,11 +411,10 @@ TEST(NodeItem, BrokenStyleNumbersFallBack)
   EXPECT_EQ(node.boundingRect(), QRectF(0, -11, 40, 42)) << "a factor of 1 instead";
 }
 
-TEST(NodeItem, StyleChangeThatMovesTheBoundsIsAnnouncedToTheScene)
+// Enough items around the origin for the scene's index to split the plane into small cells, and
+// the index built, as it is on a later turn of the event loop.
+void fillSceneIndex(BtGraphicsScene& scene)
 {
-  BtGraphicsScene scene;
-  BtNodeItem* node = addNode(scene, 1, {0, 0}, {100, 40});
-  // Enough items for the scene's index to split the plane into small cells.
   for (int i = 0; i < 400; ++i)
   {
     const QPointF pos(200.0 * (i % 20) - 2000, 200.0 * (i / 20) - 2000);
@@ -424,8 +423,14 @@ TEST(NodeItem, StyleChangeThatMovesTheBoundsIsAnnouncedToTheScene)
       addNode(scene, static_cast<NodeId>(100 + i), pos);
     }
   }
-  // The index is built on a later turn of the event loop.
   QCoreApplication::processEvents();
+}
+
+TEST(NodeItem, StyleChangeThatMovesTheBoundsIsAnnouncedToTheScene)
+{
+  BtGraphicsScene scene;
+  BtNodeItem* node = addNode(scene, 1, {0, 0}, {100, 40});
+  fillSceneIndex(scene);
   // The index must follow the wider bounds, or presses on the new margin find nothing.
   const QPointF farBelow(50, 270);
   EXPECT_EQ(scene.nodeAtPosition(farBelow), nullptr);
@@ -433,5 +438,24 @@ TEST(NodeItem, StyleChangeThatMovesTheBoundsIsAnnouncedToTheScene)
   big.ConnectionPointDiameter = 200;
   node->setStyle(big);
   EXPECT_EQ(node->boundingRect(), QRectF(0, -241, 100, 522));
+  EXPECT_EQ(scene.nodeAtPosition(farBelow), node);
+}
+
+// A border of a new colour keeps the bounds; one of a new width moves them, and the index follows.
+TEST(NodeItem, StatusBorderOfANewWidthIsAnnouncedToTheScene)
+{
+  BtGraphicsScene scene;
+  BtNodeItem* node = addNode(scene, 1, {0, 0}, {100, 40});
+  fillSceneIndex(scene);
+  node->setStatusBorderColor(Qt::green, 6.0);
+  node->setStatusBorderColor(Qt::red, 6.0);
+  EXPECT_EQ(node->boundingRect(), QRectF(0, -18, 100, 76));
+  EXPECT_EQ(node->statusBorderColor(), QColor(Qt::red));
+
+  const QPointF farBelow(50, 200);
+  EXPECT_EQ(scene.nodeAtPosition(farBelow), nullptr);
+  // pen 120 x 1.5 = 180; margin int(9.6 + 180) = 189
+  node->setStatusBorderColor(Qt::red, 120.0);
+  EXPECT_EQ(node->boundingRect(), QRectF(0, -189, 100, 418));
   EXPECT_EQ(scene.nodeAtPosition(farBelow), node);
 }
