@@ -903,8 +903,10 @@ vantu::Valid BehaviorTreeInstanceGraphModel::appendTree(NodeId rootNode, const T
       else if (large && k % kPostedEventsFlushStep == 0)
       {
         // Qt merges a widget's repeated layout requests by scanning every pending event; left
-        // to pile up over thousands of new widgets, that scan makes loading quadratic.
-        QCoreApplication::sendPostedEvents();
+        // to pile up over thousands of new widgets, that scan makes loading quadratic. Only the
+        // widgets' own requests: each of the scene's pending passes walks every item laid so far.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::PolishRequest);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
       }
       NodeInfo* info = getNodeInfo(id);
       if (info == nullptr)

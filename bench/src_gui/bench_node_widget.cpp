@@ -84,6 +84,12 @@ struct Canvas
     for (int i = 0; i < count; ++i)
     {
       widgets.push_back(new NodeWidget(sampleNode(i)));
+      // Polished and laid out as they come, as a canvas lays a large tree.
+      if (i % 10 == 9)
+      {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::PolishRequest);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+      }
     }
   }
   void embed()
