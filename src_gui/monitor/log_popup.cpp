@@ -1,9 +1,9 @@
 #include "monitor/log_popup.h"
 
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "utils/dialog_geometry.h"
-#include "utils/transitions_model.h"
 #include "widgets/transitions_widget.h"
 
 namespace
@@ -43,13 +43,27 @@ MonitorMode::LogPopup::~LogPopup()
 void MonitorMode::LogPopup::reset(const QString& firstTimestamp)
 {
   _ref_timestamp = ReferenceTime(firstTimestamp);
+  _pending.clear();
   _model->clear();
 }
 
 void MonitorMode::LogPopup::addTransitions(const vantu::LogTransition& transition, const QString& nodeName,
                                           BT::NodeStatus statusPrev)
 {
-  _model->addTransition(transition.timestamp + _ref_timestamp, transition.node_uid, nodeName, transition.status,
-                        statusPrev, true);
+  if (_pending.empty())
+  {
+    QTimer::singleShot(0, this, [this] { showPending(); });
+  }
+  _pending.push_back({transition.timestamp + _ref_timestamp, transition.node_uid, nodeName, transition.status, statusPrev});
+}
+
+void MonitorMode::LogPopup::showPending()
+{
+  if (_pending.empty())
+  {
+    return;
+  }
+  _model->addLiveTransitions(_pending);
+  _pending.clear();
   _widget->scrollToBottom();
 }

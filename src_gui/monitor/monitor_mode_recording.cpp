@@ -84,12 +84,12 @@ vantu::Valid MonitorMode::startRecordingInto()
   }
   if (const vantu::Valid opened = writer->startLogging(path, recording->first, recording->second); !opened)
   {
-    std::string error = opened.error();
+    QString error = QString::fromStdString(opened.error());
     if (const vantu::Valid released = _zmq_manager->stopLoggingFile(); !released)
     {
-      error += "\n" + tr("Failed to stop recording: ").toStdString() + released.error();
+      error += "\n" + tr("Failed to stop recording: ") + QString::fromStdString(released.error());
     }
-    return std::unexpected(error);
+    return std::unexpected(error.toStdString());
   }
   _current_writer = writer;
   disconnect(_recording_connection);

@@ -23,6 +23,7 @@ constexpr int kSubscriberTimeoutMs = 1;
 // Replies and notices are peer input: a larger message drops the connection unread.
 constexpr std::int64_t kMaxMessageSize = std::int64_t{64} << 20;
 constexpr int kPoolThreads = 2;
+constexpr std::size_t kMaxQueuedTransitions = 100000;
 constexpr const char* kNotConnected = "The server is not connected.";
 constexpr const char* kAborted = "Aborted";
 
@@ -160,6 +161,11 @@ QString ZMQCommunicationManager::getConnectionAddress() const
   return QString::fromUtf8(_server_address);
 }
 
+std::size_t ZMQCommunicationManager::queuedTransitions() const
+{
+  return _queued_transitions;
+}
+
 void ZMQCommunicationManager::setMonitoredBlackboards(const QStringList& treeNames)
 {
   const std::lock_guard lock(_data_mutex);
@@ -269,7 +275,7 @@ vantu::Valid ZMQCommunicationManager::requestLoop(std::uint64_t attempt, bool& r
     {
       return blackboard;
     }
-    if (_recording)
+    if (_recording && _queued_transitions < kMaxQueuedTransitions)
     {
       if (vantu::Valid transitions = fetchLogTransitions(); !transitions)
       {

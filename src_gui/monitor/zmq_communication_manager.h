@@ -64,6 +64,8 @@ public:
   // The identifier the executor gave its tree in the last successful tree fetch.
   vantu::Monitor::TreeUniqueUUID getTreeUUID() const;
   QString getConnectionAddress() const;
+  // Transitions received and not yet handed to the receivers of `transitionRecorded`.
+  std::size_t queuedTransitions() const;
   void setMonitoredBlackboards(const QStringList& treeNames);
 
   // Run by the request loop.
@@ -168,6 +170,9 @@ private:
   QStringList _blackboard_tree_fullpaths;
 
   std::atomic<bool> _recording{false};
+  // While the GUI thread has this many transitions still to hand out, the request loop asks
+  // for no more: they wait at the executor instead of piling up here.
+  std::atomic<std::size_t> _queued_transitions{0};
   bool _logging_file = false;
   bool _logging_live = false;
 

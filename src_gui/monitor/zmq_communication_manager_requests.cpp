@@ -192,11 +192,13 @@ vantu::Valid ZMQCommunicationManager::fetchLogTransitions()
   std::vector<vantu::LogTransition> transitions = vantu::Monitor::DecodeTransitionFrame(*frame);
   if (!transitions.empty())
   {
+    _queued_transitions += transitions.size();
     post([this, records = std::move(transitions)] {
       for (const vantu::LogTransition& transition : records)
       {
         emit transitionRecorded(transition);
       }
+      _queued_transitions -= records.size();
     });
   }
   return {};

@@ -95,6 +95,21 @@ void TransitionsModel::addTransition(Microseconds timestamp, int uid, const QStr
   }
 }
 
+void TransitionsModel::addLiveTransitions(const std::vector<NewTransition>& rows)
+{
+  if (rows.empty())
+  {
+    return;
+  }
+  const int count = int(_transitions.size());
+  beginInsertRows(QModelIndex(), count, count + int(rows.size()) - 1);
+  for (const NewTransition& row : rows)
+  {
+    addTransition(row.timestamp, row.uid, row.nodeName, row.status, row.prevStatus, false);
+  }
+  endInsertRows();
+}
+
 void TransitionsModel::clear()
 {
   beginResetModel();

@@ -59,9 +59,20 @@ public:
   // Fixes the names of `uid` before its first row, as that row would: `nodeName` as the short
   // name, the full name looked up now. A bulk fill on a worker thread then needs no lookups.
   void setNodeName(uint16_t uid, const QString& nodeName);
+  struct NewTransition
+  {
+    Microseconds timestamp{0};
+    uint16_t uid = 0;
+    QString nodeName;
+    BT::NodeStatus status = BT::NodeStatus::IDLE;
+    BT::NodeStatus prevStatus = BT::NodeStatus::IDLE;
+  };
+
   // `live`: views are attached and are told of the new row.
   void addTransition(Microseconds timestamp, int uid, const QString& nodeName, BT::NodeStatus status,
                      BT::NodeStatus statusPrev, bool live);
+  // As `addTransition` live, each row in turn, but the views are told once for them all.
+  void addLiveTransitions(const std::vector<NewTransition>& rows);
   // The rows only: names, window and cut range stay.
   void clear();
   void setShowFullname(bool show);

@@ -199,6 +199,32 @@ TEST_F(MonitorClientTest, ASharedRecordingStopsWithItsLastUser)
   EXPECT_LE(fake.count('t'), polls + 1) << "one poll may have been on its way";
 }
 
+// While the GUI thread is behind, transitions wait at the executor rather than piling up here.
+TEST_F(MonitorClientTest, TransitionsWaitAtTheExecutorWhileTheGuiThreadIsBehind)
+{
+  constexpr std::uint64_t kPerFrame = 60000;
+  for (std::uint64_t frame = 0; frame < 3; ++frame)
+  {
+    std::vector<std::tuple<std::uint64_t, std::uint16_t, std::uint8_t>> records;
+    for (std::uint64_t i = 0; i < kPerFrame; ++i)
+    {
+      records.emplace_back(frame * kPerFrame + i, 1, 1);
+    }
+    fake.queueTransitions(TransitionFrame(records));
+  }
+  connectClient();
+  ASSERT_TRUE(client->startLoggingFile());
+  // No event is handled here: what the client took stays queued for this thread.
+  ASSERT_TRUE(fake.waitForCount('t', 2));
+  ASSERT_TRUE(fake.waitForCount('S', fake.count('S') + 4));
+  EXPECT_EQ(fake.count('t'), 2u);
+  EXPECT_EQ(client->queuedTransitions(), 2 * kPerFrame);
+
+  ASSERT_TRUE(WaitUntil([&] { return events.transitions.size() == 3 * kPerFrame; }));
+  EXPECT_EQ(client->queuedTransitions(), 0u);
+  EXPECT_EQ(events.transitions.back().timestamp, Microseconds(3 * kPerFrame - 1));
+}
+
 TEST_F(MonitorClientTest, ANewConnectionStartsWithoutTheOldRecording)
 {
   fake.setReferenceTime("100");

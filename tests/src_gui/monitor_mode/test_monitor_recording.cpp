@@ -114,6 +114,8 @@ protected:
   // The rows of the live log: name, previous status and status.
   QStringList liveRows() const
   {
+    // The window lists what came once the event loop has turned.
+    QCoreApplication::processEvents();
     QStringList rows;
     const TransitionsModel& model = *mode->logPopup()->model();
     for (int row = 0; row < model.rowCount(); ++row)

@@ -165,6 +165,19 @@ TEST_F(TransitionsModelTest, LiveRowsAreAnnouncedAndBulkRowsAreNot)
   ASSERT_EQ(inserted.count(), 1);
   EXPECT_EQ(inserted.front().at(1).toInt(), 1);
   EXPECT_EQ(inserted.front().at(2).toInt(), 1);
+
+  // A batch is one announcement; its rows are as if added one by one, out-of-order times too.
+  model.addLiveTransitions({{Microseconds(5), 2, "B", NodeStatus::RUNNING, NodeStatus::IDLE},
+                            {Microseconds(3), 2, "ignored", NodeStatus::FAILURE, NodeStatus::RUNNING}});
+  model.addLiveTransitions({});
+  ASSERT_EQ(inserted.count(), 2);
+  EXPECT_EQ(inserted.back().at(1).toInt(), 2);
+  EXPECT_EQ(inserted.back().at(2).toInt(), 3);
+  EXPECT_EQ(at(3, 1).toString(), "B") << "a uid keeps the name of its first row";
+  EXPECT_EQ(model.status(3), NodeStatus::FAILURE);
+  EXPECT_EQ(at(3, 2).toString(), "RUNNING");
+  ASSERT_TRUE(model.setTimeRange(Microseconds(4), Microseconds(10)));
+  EXPECT_EQ(model.cutRange(), std::make_pair(3, 4)) << "rows from 4 us on, in time order";
 }
 
 TEST_F(TransitionsModelTest, ShowingFullNamesAlwaysNotifiesTheNameColumn)
