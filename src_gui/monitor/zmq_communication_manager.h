@@ -170,6 +170,10 @@ private:
   QStringList _blackboard_tree_fullpaths;
 
   std::atomic<bool> _recording{false};
+  // Changes with every start and end of the executor's recording: transitions fetched for one
+  // recording are dropped when they reach the GUI thread after it ended, since they count from
+  // its reference time.
+  std::atomic<std::uint64_t> _recording_generation{0};
   // While the GUI thread has this many transitions still to hand out, the request loop asks
   // for no more: they wait at the executor instead of piling up here.
   std::atomic<std::size_t> _queued_transitions{0};

@@ -124,6 +124,7 @@ vantu::Valid ZMQCommunicationManager::fetchTreeXML()
   // A new connection starts without a recording: a later start must ask this executor for its
   // own reference time.
   _recording = false;
+  ++_recording_generation;
   _record_ref_time.clear();
   return {};
 }
@@ -178,6 +179,7 @@ vantu::Valid ZMQCommunicationManager::fetchBlackboard()
 
 vantu::Valid ZMQCommunicationManager::fetchLogTransitions()
 {
+  const std::uint64_t generation = _recording_generation;
   const vantu::Expected<Reply> reply = exchange(RequestType::GET_TRANSITIONS, std::nullopt, HeaderCheck::WithTreeId,
                                                 "Fetch Transitions: Wrong ReplyHeader");
   if (!reply)
@@ -193,10 +195,13 @@ vantu::Valid ZMQCommunicationManager::fetchLogTransitions()
   if (!transitions.empty())
   {
     _queued_transitions += transitions.size();
-    post([this, records = std::move(transitions)] {
-      for (const vantu::LogTransition& transition : records)
+    post([this, generation, records = std::move(transitions)] {
+      if (generation == _recording_generation)
       {
-        emit transitionRecorded(transition);
+        for (const vantu::LogTransition& transition : records)
+        {
+          emit transitionRecorded(transition);
+        }
       }
       _queued_transitions -= records.size();
     });
@@ -350,6 +355,7 @@ vantu::Expected<std::pair<QString, QString>> ZMQCommunicationManager::startRecor
   }
   const std::lock_guard lock(_data_mutex);
   _record_ref_time = QString::fromUtf8(reference->data(), static_cast<qsizetype>(reference->size()));
+  ++_recording_generation;
   _recording = true;
   return std::pair{_tree_xml_string, _record_ref_time};
 }
@@ -362,6 +368,7 @@ vantu::Valid ZMQCommunicationManager::stopRecording()
     return {};
   }
   _recording = false;
+  ++_recording_generation;
   return withoutValue(exchange(RequestType::TOGGLE_RECORDING, "stop", HeaderCheck::None, nullptr));
 }
 

@@ -5,6 +5,9 @@
 #include <QTableView>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <chrono>
+
 #include <vector>
 
 #include "log_parser.h"
@@ -278,6 +281,33 @@ TEST_F(MonitorRecordingTest, TheLiveLogJoinsTheRecordingAndKeepsEachNodesLastSta
   ASSERT_NE(mode->logPopup(), nullptr);
   executorRuns({{50, 2, 0}, {60, 6, 0}});
   EXPECT_EQ(liveRows(), (QStringList{"first SUCCESS IDLE", "last FAILURE IDLE"}));
+}
+
+// Transitions that the client fetched for a recording that has stopped since belong to no one:
+// they count from the old reference time.
+TEST_F(MonitorRecordingTest, ARestartedRecordingGetsNothingOfTheOldOne)
+{
+  show()->click();
+  // The next poll is slow: the live log stops and starts again while it is under way.
+  std::atomic<bool> slow{true};
+  fake.setHandler('t', [&](const FakeExecutor::Request& request) {
+    FakeExecutor::Reply reply = fake.defaultReply(request);
+    if (slow.exchange(false))
+    {
+      reply.frames.back() = TransitionFrame({{1, 2, 1}});
+      reply.delay = std::chrono::milliseconds(150);
+    }
+    return reply;
+  });
+  const std::size_t polled = fake.count('t');
+  ASSERT_TRUE(fake.waitForCount('t', polled + 1));
+  show()->click();
+  fake.setReferenceTime("2000000");
+  show()->click();
+  fake.clearHandler('t');
+  EXPECT_EQ(toggles(), (QStringList{"start", "stop", "start"}));
+  executorRuns({{5, 6, 1}});
+  EXPECT_EQ(liveRows(), QStringList{"last IDLE RUNNING"});
 }
 
 // A drop ends the recording and the live log: the file is closed, gets nothing twice and nothing
