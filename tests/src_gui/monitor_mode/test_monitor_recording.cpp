@@ -14,9 +14,11 @@
 #include "log_writer.h"
 #include "mainwindow.h"
 #include "monitor/log_popup.h"
+#include "monitor/widgets/widget_monitor_dialogs.h"
 #include "monitor_mode_fixture.h"
 #include "plugins_registry.h"
 #include "replay/log_replay_mode.h"
+#include "utils/headless_file_answers.h"
 #include "utils/transitions_model.h"
 
 namespace monitor_test
@@ -172,6 +174,18 @@ TEST_F(MonitorRecordingTest, ARecordingOpensInTheLogReplay)
   EXPECT_EQ(window.findChild<QLabel*>("labelCount")->text(), "4");
   EXPECT_EQ(window.findChild<QLabel*>("labelDuration")->text(), "00:00:00.003");
   EXPECT_EQ(window.findChild<QTableView*>("tableView")->model()->index(1, 1).data().toString(), "first");
+}
+
+// The program's own dialog: a name without the writer's suffix gets it, the folder is kept.
+TEST_F(MonitorRecordingTest, TheSaveDialogGivesTheFileTheWritersSuffix)
+{
+  mode->setDialogs(std::make_shared<WidgetMonitorDialogs>());
+  PresetFileDialogAnswer(dir.filePath("named"));
+  record()->click();
+  ASSERT_TRUE(record()->isChecked());
+  record()->click();
+  EXPECT_TRUE(QFile::exists(dir.filePath("named.btlog")));
+  EXPECT_EQ(QSettings().value("MonitorMode::prevLogFile").toString(), dir.path());
 }
 
 TEST_F(MonitorRecordingTest, TheChosenWriterGetsTheTreeTheReferenceTimeAndEveryTransition)
