@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -91,7 +92,7 @@ struct Session
     const QJsonObject answer = client.request(command, params, kLongCommandMs);
     if (!answer.value("success").toBool())
     {
-      throw std::runtime_error(("command failed: " + command).toStdString());
+      throw std::runtime_error(("command failed: " + command + ": " + QJsonDocument(answer).toJson()).toStdString());
     }
     last_command_ms = answer.value("duration_ms").toDouble();
     return answer.value("result").toObject();
