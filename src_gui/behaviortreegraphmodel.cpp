@@ -364,14 +364,37 @@ BtGraphics::NodeId BehaviorTreeInstanceGraphModel::addNode(const vantu::NodeInst
   return id;
 }
 
+struct BehaviorTreeInstanceGraphModel::PreparedNode
+{
+  std::map<NodeId, NodeInfo>::node_type info;
+  std::unordered_map<NodeId, NodeInfo*>::node_type lookup;
+};
+
 void BehaviorTreeInstanceGraphModel::addNodeWithID(const vantu::NodeInstance& source, NodeId nodeId)
 {
-  if (_nodes_by_id.contains(nodeId) || source.model == nullptr)
+  if (!_nodes_by_id.contains(nodeId) && source.model != nullptr)
+  {
+    addPreparedNode(prepareNode(childlessCopy(source), nodeId));
+  }
+}
+
+BehaviorTreeInstanceGraphModel::PreparedNode BehaviorTreeInstanceGraphModel::prepareNode(vantu::NodeInstance::Ptr copy,
+                                                                                        NodeId nodeId)
+{
+  std::map<NodeId, NodeInfo> info;
+  info[nodeId].instance = std::move(copy);
+  std::unordered_map<NodeId, NodeInfo*> lookup{{nodeId, nullptr}};
+  return {info.extract(nodeId), lookup.extract(nodeId)};
+}
+
+void BehaviorTreeInstanceGraphModel::addPreparedNode(PreparedNode node)
+{
+  const NodeId nodeId = node.info.key();
+  NodeInfo& info = node.info.mapped();
+  if (_nodes_by_id.contains(nodeId) || info.instance->model == nullptr)
   {
     return;
   }
-  NodeInfo info;
-  info.instance = childlessCopy(source);
   info.source_path = _loaded_tree.filePath;
   info.widget = new NodeWidget(info.instance, nullptr);
   info.matches_search = _search_results != nullptr && !_search_results->data.text.empty() && searchHolds(info.uid());
@@ -404,7 +427,8 @@ void BehaviorTreeInstanceGraphModel::addNodeWithID(const vantu::NodeInstance& so
   {
     info.subtree_fullname = QString::fromStdString(path->second);
   }
-  _nodes_by_id.emplace(nodeId, &_nodes_info.emplace(nodeId, std::move(info)).first->second);
+  node.lookup.mapped() = &_nodes_info.insert(std::move(node.info)).position->second;
+  _nodes_by_id.insert(std::move(node.lookup));
   emit nodeCreated(nodeId);
 }
 
@@ -885,12 +909,18 @@ vantu::Valid BehaviorTreeInstanceGraphModel::appendTree(NodeId rootNode, const T
     progress->show();
   }
 
+  std::vector<PreparedNode> prepared;
+  prepared.reserve(count);
+  for (const Gathered& node : gathered)
+  {
+    prepared.push_back(prepareNode(childlessCopy(*node.instance), node.id));
+  }
   {
     BtGraphics::BtSceneBatchGuard batch(_scene);
     for (std::size_t k = 1; k <= count; ++k)
     {
-      const auto& [id, instance] = gathered[k - 1];
-      addNodeWithID(*instance, id);
+      const NodeId id = gathered[k - 1].id;
+      addPreparedNode(std::move(prepared[k - 1]));
       if (large && k % step == 0)
       {
         if (progress != nullptr)

@@ -282,6 +282,13 @@ signals:
 private:
   using Connectivity = std::unordered_map<ConnectivityKey, std::unordered_set<NodeId>, ConnectivityKeyHash>;
 
+  // A node's records, made apart from its widget and item: a large tree makes all of them first,
+  // so that they lie together in memory rather than between the widgets' allocations; every
+  // write-back walks them all.
+  struct PreparedNode;
+  // `copy`: a copy without children.
+  static PreparedNode prepareNode(vantu::NodeInstance::Ptr copy, NodeId nodeId);
+  void addPreparedNode(PreparedNode node);
   bool isNodeLocked(const NodeInfo& info) const;
   bool isEdgeLocked(NodeId outNodeId, NodeId inNodeId) const;
   const std::unordered_set<NodeId>* neighbours(NodeId nodeId, PortType portType) const;
