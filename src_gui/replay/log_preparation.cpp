@@ -23,37 +23,20 @@ void SortTransitions(LogInfo& info)
   }
 }
 
-std::vector<QString> NameTransitionNodes(TransitionsModel& model, const std::vector<LogTransition>& transitions,
-                                         const std::function<QString(uint16_t)>& nameOf)
+void NameTransitionNodes(TransitionsModel& model, const std::vector<LogTransition>& transitions,
+                         const std::function<QString(uint16_t)>& nameOf)
 {
   std::bitset<kUidCount> used;
   for (const LogTransition& transition : transitions)
   {
     used.set(transition.node_uid);
   }
-  std::vector<QString> names(kUidCount);
   for (std::size_t uid = 0; uid < kUidCount; ++uid)
   {
     if (used.test(uid))
     {
-      names[uid] = nameOf(uint16_t(uid));
-      model.setNodeName(uint16_t(uid), names[uid]);
+      model.setNodeName(uint16_t(uid), nameOf(uint16_t(uid)));
     }
-  }
-  return names;
-}
-
-void FillTransitionsTable(TransitionsModel& model, const std::vector<LogTransition>& transitions,
-                          const std::vector<QString>& names)
-{
-  model.reserveMemory(transitions.size());
-  std::vector<BT::NodeStatus> previous(kUidCount, BT::NodeStatus::IDLE);
-  for (const LogTransition& transition : transitions)
-  {
-    BT::NodeStatus& before = previous[transition.node_uid];
-    model.addTransition(transition.timestamp, transition.node_uid, names[transition.node_uid], transition.status,
-                        before, false);
-    before = transition.status;
   }
 }
 

@@ -20,13 +20,8 @@ namespace vantu
 void SortTransitions(LogInfo& info);
 
 // On the GUI thread: gives `model` the names of every node the transitions name, from
-// `nameOf`, and returns the short names by uid for the fill.
-std::vector<QString> NameTransitionNodes(TransitionsModel& model, const std::vector<LogTransition>& transitions,
-                                         const std::function<QString(uint16_t)>& nameOf);
-
-// One row per transition, in order, each with the status its node had before (IDLE before its
-// first transition); no change notices. Runs on any thread while nobody else uses `model`.
-void FillTransitionsTable(TransitionsModel& model, const std::vector<LogTransition>& transitions,
-                          const std::vector<QString>& names);
+// `nameOf`, so that the model can take the log's rows on any thread.
+void NameTransitionNodes(TransitionsModel& model, const std::vector<LogTransition>& transitions,
+                         const std::function<QString(uint16_t)>& nameOf);
 
 }  // namespace vantu

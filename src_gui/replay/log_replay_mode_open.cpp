@@ -145,13 +145,14 @@ bool LogReplayMode::loadParsedLog(const QString& path, const LogParser& parser)
   // Names come from the project store, which only this thread may read; the table task then
   // needs no lookup of its own.
   auto model = std::make_unique<TransitionsModel>(_data_controller);
-  const std::vector<QString> names = vantu::NameTransitionNodes(
-      *model, info->transitions, [this](uint16_t uid) { return _data_controller->getNodeNameWithUID(uid); });
+  vantu::NameTransitionNodes(*model, info->transitions,
+                             [this](uint16_t uid) { return _data_controller->getNodeNameWithUID(uid); });
   // The futures wait for their tasks when destroyed, so nothing they use goes before them.
-  auto table = StartWorkerTask([&model, &info, &names] {
+  auto table = StartWorkerTask([&model, &info] {
     QElapsedTimer timer;
     timer.start();
-    vantu::FillTransitionsTable(*model, info->transitions, names);
+    // The table shows the log's own rows, which stay as they are from here on.
+    model->setLogRows(std::shared_ptr<const std::vector<vantu::LogTransition>>(info, &info->transitions));
     return timer.elapsed();
   });
   auto snapshots = StartWorkerTask([&info] {

@@ -3,6 +3,7 @@
 #include <QColor>
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 #include <ranges>
 
@@ -59,7 +60,8 @@ TransitionsModel::~TransitionsModel() = default;
 
 void TransitionsModel::reserveMemory(std::size_t size)
 {
-  _transitions.reserve(size);
+  _own_rows.reserve(size);
+  _prev_statuses.reserve(size);
 }
 
 void TransitionsModel::setNodeName(uint16_t uid, const QString& nodeName)
@@ -68,27 +70,57 @@ void TransitionsModel::setNodeName(uint16_t uid, const QString& nodeName)
   _node_full_names.insert(uid, fullName(uid, nodeName));
 }
 
+void TransitionsModel::setLogRows(std::shared_ptr<const std::vector<vantu::LogTransition>> rows)
+{
+  _own_rows = {};
+  _log_rows = std::move(rows);
+  const std::vector<vantu::LogTransition>& transitions = *_log_rows;
+  _prev_statuses.assign(transitions.size(), std::uint8_t(BT::NodeStatus::IDLE));
+  std::vector<std::uint8_t> previous(std::size_t{std::numeric_limits<uint16_t>::max()} + 1,
+                                     std::uint8_t(BT::NodeStatus::IDLE));
+  for (std::size_t row = 0; row < transitions.size(); ++row)
+  {
+    std::uint8_t& before = previous[transitions[row].node_uid];
+    _prev_statuses[row] = before;
+    before = std::uint8_t(transitions[row].status);
+  }
+  _sorted_rows.clear();
+  _rank.clear();
+  _out_of_order = !std::ranges::is_sorted(transitions, {}, &vantu::LogTransition::timestamp);
+  if (_out_of_order)
+  {
+    buildSortedIndex();
+  }
+}
+
 void TransitionsModel::addTransition(Microseconds timestamp, int uid, const QString& nodeName,
                                      BT::NodeStatus status, BT::NodeStatus statusPrev, bool live)
 {
-  const TransitionRow row{timestamp, uint16_t(uid), status, statusPrev};
-  if (!_node_names.contains(row.uid))
+  const vantu::LogTransition row{timestamp, uint16_t(uid), status};
+  if (!_node_names.contains(row.node_uid))
   {
-    setNodeName(row.uid, nodeName);
+    setNodeName(row.node_uid, nodeName);
   }
-  if (!_out_of_order && !_transitions.empty() && timestamp < _transitions.back().timestamp)
+  if (_log_rows)
+  {
+    // A log's rows are not ours to extend.
+    _own_rows = *_log_rows;
+    _log_rows.reset();
+  }
+  if (!_out_of_order && !_own_rows.empty() && timestamp < _own_rows.back().timestamp)
   {
     // The rows so far are in order: their ranks are their row numbers, so the current cut
     // range keeps meaning the same rows.
     buildSortedIndex();
     _out_of_order = true;
   }
-  const int count = int(_transitions.size());
+  const int count = int(_own_rows.size());
   if (live)
   {
     beginInsertRows(QModelIndex(), count, count);
   }
-  _transitions.push_back(row);
+  _own_rows.push_back(row);
+  _prev_statuses.push_back(std::uint8_t(statusPrev));
   if (live)
   {
     endInsertRows();
@@ -101,7 +133,7 @@ void TransitionsModel::addLiveTransitions(const std::vector<NewTransition>& rows
   {
     return;
   }
-  const int count = int(_transitions.size());
+  const int count = rowCount();
   beginInsertRows(QModelIndex(), count, count + int(rows.size()) - 1);
   for (const NewTransition& row : rows)
   {
@@ -113,7 +145,9 @@ void TransitionsModel::addLiveTransitions(const std::vector<NewTransition>& rows
 void TransitionsModel::clear()
 {
   beginResetModel();
-  _transitions.clear();
+  _own_rows.clear();
+  _log_rows.reset();
+  _prev_statuses.clear();
   _out_of_order = false;
   _sorted_rows.clear();
   _rank.clear();
@@ -123,7 +157,7 @@ void TransitionsModel::clear()
 void TransitionsModel::setShowFullname(bool show)
 {
   _show_fullname = show;
-  if (!_transitions.empty())
+  if (!rows().empty())
   {
     emit dataChanged(index(0, NameColumn), index(rowCount() - 1, NameColumn), {Qt::DisplayRole});
   }
@@ -163,28 +197,28 @@ bool TransitionsModel::isInCutRange(int row) const
 
 TransitionsModel::FullRow TransitionsModel::getFullRow(int row) const
 {
-  const TransitionRow& transition = _transitions[row];
-  return {transition.timestamp, transition.uid, &shownName(transition.uid), transition.status};
+  const vantu::LogTransition& transition = rows()[row];
+  return {transition.timestamp, transition.node_uid, &shownName(transition.node_uid), transition.status};
 }
 
 Microseconds TransitionsModel::timestamp(int row) const
 {
-  return _transitions[row].timestamp;
+  return rows()[row].timestamp;
 }
 
 BT::NodeStatus TransitionsModel::status(int row) const
 {
-  return _transitions[row].status;
+  return rows()[row].status;
 }
 
 uint16_t TransitionsModel::uid(int row) const
 {
-  return _transitions[row].uid;
+  return rows()[row].node_uid;
 }
 
 int TransitionsModel::rowCount(const QModelIndex&) const
 {
-  return int(_transitions.size());
+  return int(rows().size());
 }
 
 int TransitionsModel::columnCount(const QModelIndex&) const
@@ -198,8 +232,8 @@ QVariant TransitionsModel::data(const QModelIndex& index, int role) const
   {
     return {};
   }
-  const TransitionRow& row = _transitions[index.row()];
-  const Microseconds first = _transitions.front().timestamp;
+  const vantu::LogTransition& row = rows()[index.row()];
+  const Microseconds first = rows().front().timestamp;
   switch (index.column())
   {
     case TimeColumn:
@@ -218,15 +252,16 @@ QVariant TransitionsModel::data(const QModelIndex& index, int role) const
       switch (role)
       {
         case Qt::DisplayRole:
-          return shownName(row.uid);
+          return shownName(row.node_uid);
         case RawRole:
-          return _node_names.value(row.uid);
+          return _node_names.value(row.node_uid);
         default:
           return {};
       }
     default:
     {
-      const BT::NodeStatus status = index.column() == PrevColumn ? row.prevStatus : row.status;
+      const BT::NodeStatus status =
+        index.column() == PrevColumn ? BT::NodeStatus(_prev_statuses[index.row()]) : row.status;
       switch (role)
       {
         case Qt::DisplayRole:
@@ -277,26 +312,28 @@ QString TransitionsModel::fullName(uint16_t uid, const QString& nodeName) const
 
 const QString& TransitionsModel::shownName(uint16_t uid) const
 {
+  static const QString unnamed;
   const auto& names = _show_fullname ? _node_full_names : _node_names;
-  // Every uid of a row has both names, so the look-up never falls through.
-  return names.find(uid).value();
+  const auto found = names.find(uid);
+  return found != names.end() ? found.value() : unnamed;
 }
 
 std::int64_t TransitionsModel::millisecondsFromFirst(Microseconds timestamp) const
 {
-  return (timestamp - _transitions.front().timestamp).count() / 1000;
+  return (timestamp - rows().front().timestamp).count() / 1000;
 }
 
 Microseconds TransitionsModel::sortedTimestamp(std::size_t position) const
 {
-  return _out_of_order ? _transitions[_sorted_rows[position]].timestamp : _transitions[position].timestamp;
+  return _out_of_order ? rows()[_sorted_rows[position]].timestamp : rows()[position].timestamp;
 }
 
 void TransitionsModel::buildSortedIndex()
 {
-  _sorted_rows.resize(_transitions.size());
+  const std::vector<vantu::LogTransition>& transitions = rows();
+  _sorted_rows.resize(transitions.size());
   std::iota(_sorted_rows.begin(), _sorted_rows.end(), 0);
-  std::ranges::stable_sort(_sorted_rows, {}, [this](int row) { return _transitions[row].timestamp; });
+  std::ranges::stable_sort(_sorted_rows, {}, [&transitions](int row) { return transitions[row].timestamp; });
   _rank.resize(_sorted_rows.size());
   for (std::size_t position = 0; position < _sorted_rows.size(); ++position)
   {
@@ -306,16 +343,17 @@ void TransitionsModel::buildSortedIndex()
 
 void TransitionsModel::computeCutRange()
 {
-  if (_out_of_order && _sorted_rows.size() != _transitions.size())
+  const std::size_t count = rows().size();
+  if (_out_of_order && _sorted_rows.size() != count)
   {
     buildSortedIndex();
   }
-  const auto positions = std::views::iota(std::size_t{0}, _transitions.size());
+  const auto positions = std::views::iota(std::size_t{0}, count);
   const auto start = std::ranges::partition_point(
     positions, [this](std::size_t p) { return sortedTimestamp(p) < _start_time; });
   if (start == positions.end())
   {
-    _start_index = _end_index = int(_transitions.size());
+    _start_index = _end_index = int(count);
     return;
   }
   // Whole milliseconds from the first row, as the panel's spin boxes hold them.
@@ -324,5 +362,5 @@ void TransitionsModel::computeCutRange()
     std::ranges::subrange(start, positions.end()),
     [this, endMs](std::size_t p) { return millisecondsFromFirst(sortedTimestamp(p)) <= endMs; });
   _start_index = int(*start);
-  _end_index = end == positions.end() ? int(_transitions.size()) : int(*end);
+  _end_index = end == positions.end() ? int(count) : int(*end);
 }

@@ -6,31 +6,26 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include <vantu2/basic_types.h>
+#include <vantu2/log_info.h>
 
 class DataController;
 
 // The rows of every list of node transitions (the monitor's live log, the log replay): one row
 // per transition in the order added, times relative to the first row, and a name per uid fixed
 // by the uid's first row. It also finds which rows fall inside a time window.
-// No lock: one thread at a time. A bulk fill (`live` false) may run on a worker thread before
-// any view is attached.
+// The rows are its own, or a log's shared with it, which then costs one byte per row.
+// No lock: one thread at a time. A bulk fill (`live` false, or a log's rows) may run on a worker
+// thread before any view is attached.
 class TransitionsModel : public QAbstractTableModel
 {
   Q_OBJECT
 
 public:
-  struct TransitionRow
-  {
-    Microseconds timestamp{0};
-    uint16_t uid = 0;
-    BT::NodeStatus status = BT::NodeStatus::IDLE;
-    BT::NodeStatus prevStatus = BT::NodeStatus::IDLE;
-  };
-
   struct FullRow
   {
     Microseconds timestamp{0};
@@ -68,6 +63,10 @@ public:
     BT::NodeStatus prevStatus = BT::NodeStatus::IDLE;
   };
 
+  // The rows become `rows`, a log's, which must not change while the model shows them; the
+  // status before each is its node's previous row's (IDLE before the first). Every uid needs its
+  // names from `setNodeName` first. No change notices.
+  void setLogRows(std::shared_ptr<const std::vector<vantu::LogTransition>> rows);
   // `live`: views are attached and are told of the new row.
   void addTransition(Microseconds timestamp, int uid, const QString& nodeName, BT::NodeStatus status,
                      BT::NodeStatus statusPrev, bool live);
@@ -95,6 +94,7 @@ public:
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
+  const std::vector<vantu::LogTransition>& rows() const { return _log_rows ? *_log_rows : _own_rows; }
   QString fullName(uint16_t uid, const QString& nodeName) const;
   const QString& shownName(uint16_t uid) const;
   // Whole milliseconds from the first row, truncated toward zero.
@@ -105,7 +105,10 @@ private:
 
   QHash<uint16_t, QString> _node_names;
   QHash<uint16_t, QString> _node_full_names;
-  std::vector<TransitionRow> _transitions;
+  std::vector<vantu::LogTransition> _own_rows;
+  std::shared_ptr<const std::vector<vantu::LogTransition>> _log_rows;
+  // The status before each row, one byte each as the rows may be millions.
+  std::vector<std::uint8_t> _prev_statuses;
   bool _show_fullname = false;
   DataController* _data_controller;
   int _start_index = 0;

@@ -5,6 +5,7 @@
 
 #include <ctime>
 #include <memory>
+#include <vector>
 
 #include "../test_support.h"
 #include "data_controller.h"
@@ -273,19 +274,75 @@ TEST_F(TransitionsModelTest, UnchangedWindowKeepsItsRangeWhenRowsArrive)
   EXPECT_EQ(model.cutRange(), std::make_pair(1, 3));
 }
 
-TEST_F(TransitionsModelTest, RowsOutOfOrderAreSearchedInTimestampOrder)
+TEST_F(TransitionsModelTest, LogRowsAreSharedAndTakeEachNodesPreviousStatus)
 {
-  // A peer's rows need not come sorted: offsets 0, 5, 1, 3, 4 ms.
-  for (const std::int64_t us : {100'000, 105'000, 101'000, 103'000, 104'000})
-  {
-    add(us, 1, "A");
-  }
-  model.setTimeRange(Microseconds(101'000), Microseconds(3'000));
-  EXPECT_EQ(model.cutRange().second - model.cutRange().first, 3);
-  const bool expected[] = {false, false, true, true, true};
+  model.setNodeName(1, "A");
+  model.setNodeName(2, "B");
+  const auto rows = std::make_shared<const std::vector<vantu::LogTransition>>(std::vector<vantu::LogTransition>{
+    {Microseconds(1'000), 1, NodeStatus::RUNNING},
+    {Microseconds(2'000), 2, NodeStatus::RUNNING},
+    {Microseconds(3'000), 1, NodeStatus::SUCCESS},
+    {Microseconds(4'000), 2, NodeStatus::FAILURE},
+    {Microseconds(5'000), 1, NodeStatus::IDLE},
+    {Microseconds(6'000), 3, NodeStatus::RUNNING},
+  });
+  QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+  model.setLogRows(rows);
+  EXPECT_EQ(inserted.count(), 0);
+  EXPECT_EQ(rows.use_count(), 2) << "the model holds the log's rows, not a copy";
+  ASSERT_EQ(model.rowCount(), 6);
+  const char* const names[] = {"A", "B", "A", "B", "A", ""};
+  const char* const previous[] = {"IDLE", "IDLE", "RUNNING", "RUNNING", "SUCCESS", "IDLE"};
   for (int row = 0; row < model.rowCount(); ++row)
   {
-    EXPECT_EQ(model.isInCutRange(row), expected[row]) << row;
+    EXPECT_EQ(at(row, TransitionsModel::NameColumn).toString(), names[row]) << row;
+    EXPECT_EQ(at(row, TransitionsModel::PrevColumn).toString(), previous[row]) << row;
+    EXPECT_EQ(model.status(row), (*rows)[std::size_t(row)].status) << row;
+  }
+
+  add(7'000, 2, "B", NodeStatus::IDLE, NodeStatus::FAILURE);
+  ASSERT_EQ(model.rowCount(), 7);
+  EXPECT_EQ(rows->size(), 6u) << "a row added later leaves the log alone";
+  EXPECT_EQ(at(6, TransitionsModel::PrevColumn).toString(), "FAILURE");
+  EXPECT_EQ(at(4, TransitionsModel::PrevColumn).toString(), "SUCCESS");
+  model.clear();
+  EXPECT_EQ(model.rowCount(), 0);
+  EXPECT_EQ(rows.use_count(), 1);
+}
+
+TEST_F(TransitionsModelTest, RowsOutOfOrderAreSearchedInTimestampOrder)
+{
+  // A peer's rows need not come sorted: offsets 0, 5, 1, 3, 4 ms, added one by one or as a log.
+  const std::int64_t times[] = {100'000, 105'000, 101'000, 103'000, 104'000};
+  std::vector<vantu::LogTransition> log;
+  for (const std::int64_t us : times)
+  {
+    log.push_back({Microseconds(us), 1, NodeStatus::RUNNING});
+  }
+  for (const bool asLog : {false, true})
+  {
+    SCOPED_TRACE(asLog);
+    model.clear();
+    if (asLog)
+    {
+      model.setLogRows(std::make_shared<const std::vector<vantu::LogTransition>>(log));
+    }
+    else
+    {
+      for (const std::int64_t us : times)
+      {
+        add(us, 1, "A");
+      }
+    }
+    // The window outlives `clear`; one a microsecond longer, inside the same millisecond, makes
+    // the model search again.
+    model.setTimeRange(Microseconds(101'000), Microseconds(asLog ? 3'001 : 3'000));
+    EXPECT_EQ(model.cutRange().second - model.cutRange().first, 3);
+    const bool expected[] = {false, false, true, true, true};
+    for (int row = 0; row < model.rowCount(); ++row)
+    {
+      EXPECT_EQ(model.isInCutRange(row), expected[row]) << row;
+    }
   }
 }
 

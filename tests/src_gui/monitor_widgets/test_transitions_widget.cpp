@@ -188,6 +188,52 @@ TEST(TransitionsFilter, FullNamesAreFilteredWhenShown)
   EXPECT_EQ(proxy.rowCount(), 0);
 }
 
+TEST(TransitionsFilter, LiveRowsAreFilteredAsTheyCome)
+{
+  TransitionsModel model(nullptr);
+  TransitionsFilterModel proxy(&model);
+  QSignalSpy inserted(&proxy, &QAbstractItemModel::rowsInserted);
+  model.addTransition(Microseconds(1000), 1, "Move", NodeStatus::RUNNING, NodeStatus::IDLE, true);
+  EXPECT_EQ(inserted.count(), 1);
+  proxy.setHideIdleStatus(true);
+  model.addTransition(Microseconds(2000), 1, "Move", NodeStatus::IDLE, NodeStatus::RUNNING, true);
+  EXPECT_EQ(inserted.count(), 1) << "a hidden row is not announced";
+  model.addTransition(Microseconds(3000), 2, "Check", NodeStatus::RUNNING, NodeStatus::IDLE, true);
+  ASSERT_EQ(inserted.count(), 2);
+  EXPECT_EQ(inserted.back().at(1).toInt(), 1);
+  EXPECT_EQ(shownNames(proxy), (QStringList{"Move", "Check"}));
+  EXPECT_EQ(proxy.mapToSource(proxy.index(1, TransitionsModel::TimeColumn)).row(), 2);
+  EXPECT_FALSE(proxy.mapFromSource(model.index(1, TransitionsModel::TimeColumn)).isValid());
+  EXPECT_FALSE(proxy.index(2, 0).isValid());
+  model.clear();
+  EXPECT_EQ(proxy.rowCount(), 0);
+}
+
+TEST(TransitionsFilter, ShownRowsKeepTheirPlaceAcrossAFilterChange)
+{
+  TransitionsModel model(nullptr);
+  const NodeStatus statuses[] = {NodeStatus::RUNNING, NodeStatus::IDLE, NodeStatus::SUCCESS};
+  for (int row = 0; row < 3; ++row)
+  {
+    model.addTransition(Microseconds(row), row, QString("N%1").arg(row), statuses[row], NodeStatus::IDLE, false);
+  }
+  TransitionsFilterModel proxy(&model);
+  const QPersistentModelIndex kept(proxy.index(2, TransitionsModel::NameColumn));
+  const QPersistentModelIndex hidden(proxy.index(1, TransitionsModel::NameColumn));
+  proxy.setHideIdleStatus(true);
+  EXPECT_EQ(kept.row(), 1);
+  EXPECT_EQ(kept.data().toString(), "N2");
+  EXPECT_FALSE(hidden.isValid());
+
+  QSignalSpy changed(&proxy, &QAbstractItemModel::dataChanged);
+  model.setShowFullname(true);
+  ASSERT_EQ(changed.count(), 1);
+  EXPECT_EQ(changed.front().at(0).toModelIndex().row(), 0);
+  EXPECT_EQ(changed.front().at(1).toModelIndex().row(), 1) << "the shown rows only";
+  proxy.setHideIdleStatus(false);
+  EXPECT_EQ(kept.row(), 2);
+}
+
 class TransitionsWidgetTest : public ::testing::Test
 {
 protected:
