@@ -266,7 +266,7 @@ void BM_RandomSeeks(benchmark::State& state)
   vantu::SortTransitions(*info);
   info->snapshots = vantu::CreateLogSnapshots(info->node_uids, info->transitions, 200);
   LogPlayer player;
-  player.setLogInfo(info);
+  player.setLogInfo(info, NodeTransitionsIndex(info->transitions));
 
   std::mt19937_64 random(7);
   std::uniform_int_distribution<std::int64_t> time(kFirst, kFirst + kTransitions * kSpacing);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 #include <vantu2/log_snapshots.h>
 
@@ -20,7 +21,7 @@ void LogPlayer::clear()
   _current_transition = -1;
 }
 
-void LogPlayer::setLogInfo(std::shared_ptr<vantu::LogInfo> info)
+void LogPlayer::setLogInfo(std::shared_ptr<vantu::LogInfo> info, NodeTransitionsIndex index)
 {
   clear();
   _info = std::move(info);
@@ -30,7 +31,7 @@ void LogPlayer::setLogInfo(std::shared_ptr<vantu::LogInfo> info)
     return;
   }
   const auto& transitions = _info->transitions;
-  _index = NodeTransitionsIndex(transitions);
+  _index = std::move(index);
   _last_iterator = transitions.size();
   _start_timestamp = transitions.front().timestamp;
   _duration = transitions.back().timestamp - _start_timestamp;

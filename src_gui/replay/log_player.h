@@ -26,9 +26,10 @@ public:
 
   // Drops the log and empties the state.
   void clear();
-  // `info` holds at least one transition; the window becomes the whole log and the player
+  // `info` holds at least one transition and `index` is of its transitions (long to build, so
+  // the caller may build it beside other work); the window becomes the whole log and the player
   // stands at its start.
-  void setLogInfo(std::shared_ptr<vantu::LogInfo> info);
+  void setLogInfo(std::shared_ptr<vantu::LogInfo> info, NodeTransitionsIndex index);
   // Confines playback to [start, start + duration], the end compared in whole milliseconds.
   void setTimeRange(Microseconds start, Microseconds duration);
   // Jumps to `time`: every transition of the window up to it is applied, none after it.

@@ -164,6 +164,7 @@ bool LogReplayMode::loadParsedLog(const QString& path, const LogParser& parser)
     }
     return timer.elapsed();
   });
+  auto index = StartWorkerTask([&info] { return NodeTransitionsIndex(info->transitions); });
 
   _load_progress->setStage("Display tree...");
   QElapsedTimer display;
@@ -179,7 +180,7 @@ bool LogReplayMode::loadParsedLog(const QString& path, const LogParser& parser)
   _transitions_widget->setModel(model.release(), first, last - first);
   _load_progress->setStage("Generate snapshots...");
   logTiming("Generate snapshots: ", AwaitWorkerTask(snapshots));
-  _player->setLogInfo(_log_info);
+  _player->setLogInfo(_log_info, AwaitWorkerTask(index));
 
   setTimeRange(first, last - first);
   updateRecentFileMenu({path});

@@ -70,7 +70,7 @@ struct Player
   explicit Player(std::shared_ptr<vantu::LogInfo> log)
     : info(std::move(log))
   {
-    player.setLogInfo(info);
+    player.setLogInfo(info, NodeTransitionsIndex(info->transitions));
     ready.clear();
   }
 
@@ -103,7 +103,7 @@ TEST(LogPlayer, EmptyPlayerDoesNothing)
   EXPECT_TRUE(player.currentStates().empty());
   EXPECT_TRUE(player.results(1).transitions.empty());
 
-  player.setLogInfo(std::make_shared<vantu::LogInfo>());
+  player.setLogInfo(std::make_shared<vantu::LogInfo>(), {});
   EXPECT_EQ(player.transitionIndex(), -1) << "a log without transitions is not taken";
 }
 
@@ -115,7 +115,7 @@ TEST(LogPlayer, StartsAtTheFirstTransitionAlsoAtTimeZero)
     LogPlayer player;
     QSignalSpy ready(&player, &LogPlayer::snapshotIsReady);
     const auto info = Log(Cycling(20, first));
-    player.setLogInfo(info);
+    player.setLogInfo(info, NodeTransitionsIndex(info->transitions));
     EXPECT_EQ(ready.count(), 1);
     EXPECT_EQ(player.transitionIndex(), 0);
     EXPECT_EQ(player.currentStates(), StatesAfter(*info, 0));
