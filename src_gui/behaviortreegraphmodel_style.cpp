@@ -15,6 +15,8 @@ namespace
 constexpr double kStatusBorderWidthFactor = 3.0;
 constexpr int kFilledPointDarkness = 200;
 constexpr const char* kRootName = "Root";
+// Above this many restyled nodes the whole scene is repainted rather than each node's box.
+constexpr std::size_t kItemUpdatesPerScene = 16;
 
 // The theme's colour of a run-time status; invalid for states drawn without one.
 QColor statusColor(BT::NodeStatus state)
@@ -102,7 +104,7 @@ void BehaviorTreeInstanceGraphModel::updateNodeStyle(NodeId nodeId)
   }
   else if (item->hasStatusBorder())
   {
-    item->clearStatusBorder();
+    item->hideStatusBorder();
   }
 }
 
@@ -123,6 +125,12 @@ void BehaviorTreeInstanceGraphModel::setNodeStatus(const BT::NodeStatusMap& stat
       info.instance->state = found->second;
       changed.push_back(id);
     }
+  }
+  // Restyling many nodes dirties the whole tree anyway: one update of the scene spares Qt the
+  // bookkeeping of every item's own update until the next paint.
+  if (_scene != nullptr && changed.size() > kItemUpdatesPerScene)
+  {
+    _scene->update();
   }
   // Emitted after the walk, since listeners may change the set of nodes.
   for (const NodeId id : changed)

@@ -103,12 +103,12 @@ void ViewController::updateNodeStyle(TreeID treeId, BtGraphics::NodeId nodeId, B
   {
     return;
   }
-  const auto graphModels = _canvas_lookup(treeId);
-  if (graphModels.empty() || graphModels.front() == nullptr)
+  const BehaviorTreeInstanceGraphModel* first = firstCanvas(treeId);
+  if (first == nullptr)
   {
     return;
   }
-  const auto* info = graphModels.front()->getNodeInfo(nodeId);
+  const auto* info = first->getNodeInfo(nodeId);
   if (info == nullptr)
   {
     return;
@@ -119,6 +119,30 @@ void ViewController::updateNodeStyle(TreeID treeId, BtGraphics::NodeId nodeId, B
 void ViewController::setCanvasLookup(CanvasLookup lookup)
 {
   _canvas_lookup = std::move(lookup);
+}
+
+const BehaviorTreeInstanceGraphModel* ViewController::firstCanvas(const TreeID& treeId)
+{
+  if (_showing_statuses && _first_canvas && _first_canvas->first == treeId)
+  {
+    return _first_canvas->second;
+  }
+  const auto graphModels = _canvas_lookup(treeId);
+  const BehaviorTreeInstanceGraphModel* first = graphModels.empty() ? nullptr : graphModels.front();
+  if (_showing_statuses)
+  {
+    _first_canvas.emplace(treeId, first);
+  }
+  return first;
+}
+
+void ViewController::showStatuses(const BT::NodeStatusMap& statuses)
+{
+  _showing_statuses = true;
+  _first_canvas.reset();
+  emit statusReady(statuses);
+  _showing_statuses = false;
+  _first_canvas.reset();
 }
 
 // Showing trees and relaying their canvases

@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include <bt_graphics/bt_node_style.h>
@@ -56,6 +58,9 @@ public:
 
   // Where the canvases of a tree are found; the split area that owns them installs it.
   void setCanvasLookup(CanvasLookup lookup);
+
+  // Restyles every open canvas for the statuses (through statusReady).
+  void showStatuses(const BT::NodeStatusMap& statuses);
 
   // Reads the stored port layout and applies it.
   void init();
@@ -151,6 +156,7 @@ private:
   // The first of the sorted hits that lies in the current canvas's tree; -1 without one.
   std::int64_t firstHitInCurrentTree(const std::vector<std::uint32_t>& nodes) const;
   vantu::Expected<TreeID> findTreeContainingNode(vantu::UID uid) const;
+  const BehaviorTreeInstanceGraphModel* firstCanvas(const TreeID& treeId);
 
   QWidget* _parent_widget;
   DataController* _data_controller;
@@ -160,4 +166,8 @@ private:
   SearchResults::Ptr _search_results;
   ModeFlags _mode_flags = NoFlags;
   CanvasLookup _canvas_lookup;
+  // While a status map restyles the canvases, the first canvas of the tree last asked for: each
+  // of thousands of nodes asks, and the canvases cannot change meanwhile.
+  bool _showing_statuses = false;
+  std::optional<std::pair<TreeID, const BehaviorTreeInstanceGraphModel*>> _first_canvas;
 };

@@ -141,6 +141,7 @@ void BtNodeItem::setEmbeddedWidget(QWidget* widget)
   proxy->setPos(_geometry.widgetPosition());
   proxy->setOpacity(1.0);
   proxy->setFlag(ItemIgnoresParentOpacity);
+  updateProxyContents();
 }
 
 QWidget* BtNodeItem::embeddedWidget() const
@@ -164,11 +165,12 @@ void BtNodeItem::setStatusBorderColor(const QColor& color, double widthFactor)
   const double width = (widthFactor > 0 ? widthFactor : 1.0) * _style.PenWidth;
   // Only the border's width moves the bounds. Each announced change re-indexes the item in the
   // scene, and a monitor recolours thousands of borders with every status map.
-  if (!_hasStatusBorder || width != _statusPenWidth)
+  if (!_boundsHoldStatusBorder || width != _statusPenWidth)
   {
     prepareGeometryChange();
   }
   _hasStatusBorder = true;
+  _boundsHoldStatusBorder = true;
   _statusBorderColor = color;
   _statusPenWidth = width;
   update();
@@ -177,6 +179,13 @@ void BtNodeItem::setStatusBorderColor(const QColor& color, double widthFactor)
 void BtNodeItem::clearStatusBorder()
 {
   prepareGeometryChange();
+  _hasStatusBorder = false;
+  _boundsHoldStatusBorder = false;
+  update();
+}
+
+void BtNodeItem::hideStatusBorder()
+{
   _hasStatusBorder = false;
   update();
 }
@@ -238,7 +247,7 @@ void BtNodeItem::moveConnections()
 
 double BtNodeItem::borderMarginPen() const
 {
-  return _hasStatusBorder ? _statusPenWidth * _style.HoveredPenWidth / _style.PenWidth : _style.HoveredPenWidth;
+  return _boundsHoldStatusBorder ? _statusPenWidth * _style.HoveredPenWidth / _style.PenWidth : _style.HoveredPenWidth;
 }
 
 QRectF BtNodeItem::boundingRect() const
@@ -285,7 +294,18 @@ void BtNodeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option
 
 void BtNodeItem::setZoomedOut(bool zoomedOut)
 {
+  _zoomedOut = zoomedOut;
   setCacheMode(zoomedOut ? NoCache : DeviceCoordinateCache);
+  updateProxyContents();
+}
+
+void BtNodeItem::updateProxyContents()
+{
+  // The proxy draws nothing at such scales, yet the scene would prepare each one for drawing.
+  if (_proxyWidget)
+  {
+    _proxyWidget->setFlag(ItemHasNoContents, _zoomedOut);
+  }
 }
 
 QBrush BtNodeItem::bodyBrush() const

@@ -245,7 +245,7 @@ void MonitorMode::onStatusReady(const BT::NodeStatusMap& statusMap)
 {
   _statuses.update(statusMap);
   _data_controller->instance().onStatusChange(statusMap);
-  emit _view_controller->statusReady(statusMap);
+  _view_controller->showStatuses(statusMap);
 }
 
 // The toggles are unchecked with their signals live, so a recording under way is stopped.

@@ -210,7 +210,7 @@ void LogReplayMode::onSnapshotReady()
   const int index = _player->transitionIndex();
   _controls->onPositionUpdated(time);
   _data_controller->instance().onStatusChange(states);
-  emit _view_controller->statusReady(states);
+  _view_controller->showStatuses(states);
   _transitions_widget->onPositionUpdated(time, index);
 }
 

@@ -458,7 +458,7 @@ QGraphicsProxyWidget* GraphicsWidget::addWidgetToScene(QWidget* widget)
   return proxy;
 }
 
-void GraphicsWidget::onStatusChange(BT::NodeStatusMap statusMap)
+void GraphicsWidget::onStatusChange(const BT::NodeStatusMap& statusMap)
 {
   _graphModel->setNodeStatus(statusMap);
 }

@@ -99,7 +99,7 @@ public:
   QMenu* createConnectionMenu(BtGraphics::ConnectionId connectionId);
 
 public slots:
-  void onStatusChange(BT::NodeStatusMap statusMap);
+  void onStatusChange(const BT::NodeStatusMap& statusMap);
   void onStyleUpdated();
   void onNodeContextMenu(BtGraphics::NodeId nodeId, QPointF pos);
   void onConnectionContextMenu(BtGraphics::ConnectionId connectionId, QPointF pos);

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <bt_graphics/bt_graphics_scene.h>
+
 namespace
 {
 
@@ -97,6 +99,34 @@ vantu::Valid saveRaster(QGraphicsScene& scene, const QString& filePath, const QC
   return {};
 }
 
+// A canvas zoomed out on screen leaves its node widgets out; a picture, drawn at its own scale,
+// shows them.
+class FullDetail
+{
+public:
+  explicit FullDetail(QGraphicsScene& scene)
+    : _canvas(qobject_cast<BtGraphics::BtGraphicsScene*>(&scene)), _zoomedOut(_canvas && _canvas->isZoomedOut())
+  {
+    if (_zoomedOut)
+    {
+      _canvas->setZoomedOut(false);
+    }
+  }
+  ~FullDetail()
+  {
+    if (_zoomedOut)
+    {
+      _canvas->setZoomedOut(true);
+    }
+  }
+  FullDetail(const FullDetail&) = delete;
+  FullDetail& operator=(const FullDetail&) = delete;
+
+private:
+  BtGraphics::BtGraphicsScene* _canvas;
+  bool _zoomedOut;
+};
+
 } // namespace
 
 QString imagePathWithSuffix(const QString& filePath)
@@ -107,6 +137,7 @@ QString imagePathWithSuffix(const QString& filePath)
 vantu::Valid saveSceneImage(QGraphicsScene& scene, const QString& filePath, const QColor& background,
                             qint64 maxPixels)
 {
+  const FullDetail detail(scene);
   if (QFileInfo(filePath).suffix() == "svg")
   {
     return saveSvg(scene, filePath);

@@ -4,10 +4,12 @@
 #include "bt_graphics/bt_view_style.h"
 #include "canvas_test_support.h"
 
+#include <QGraphicsProxyWidget>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -229,23 +231,34 @@ TEST_F(ViewFixture, FineGridIsLeftOutWhenTooDense)
   EXPECT_EQ(finePixels(), 0);
 }
 
+// Below a readable size the nodes also leave their widgets undrawn.
 TEST_F(ViewFixture, ZoomingOutBelowReadableSizeDropsTheNodeCaches)
 {
+  const auto skipsWidget = [](const BtNodeItem* item) {
+    return bool(item->embeddedWidget()->graphicsProxyWidget()->flags() & QGraphicsItem::ItemHasNoContents);
+  };
   BtNodeItem* node = addNode(scene, 1, {0, 0});
+  node->setEmbeddedWidget(new QWidget);
   EXPECT_FALSE(scene.isZoomedOut());
   EXPECT_EQ(node->cacheMode(), QGraphicsItem::DeviceCoordinateCache);
+  EXPECT_FALSE(skipsWidget(node));
 
   view.setupScale(0.3);
   EXPECT_TRUE(scene.isZoomedOut());
   EXPECT_EQ(node->cacheMode(), QGraphicsItem::NoCache);
+  EXPECT_TRUE(skipsWidget(node));
   BtNodeItem* later = addNode(scene, 2, {300, 0});
+  later->setEmbeddedWidget(new QWidget);
   EXPECT_EQ(later->cacheMode(), QGraphicsItem::NoCache) << "items added meanwhile follow";
+  EXPECT_TRUE(skipsWidget(later));
 
   view.scaleUp();
   view.scaleUp();
   EXPECT_FALSE(scene.isZoomedOut());
   EXPECT_EQ(node->cacheMode(), QGraphicsItem::DeviceCoordinateCache);
   EXPECT_EQ(later->cacheMode(), QGraphicsItem::DeviceCoordinateCache);
+  EXPECT_FALSE(skipsWidget(node));
+  EXPECT_FALSE(skipsWidget(later));
   view.scaleDown();
   view.scaleDown();
   EXPECT_TRUE(scene.isZoomedOut());

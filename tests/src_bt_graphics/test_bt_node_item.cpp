@@ -459,3 +459,31 @@ TEST(NodeItem, StatusBorderOfANewWidthIsAnnouncedToTheScene)
   EXPECT_EQ(node->boundingRect(), QRectF(0, -189, 100, 418));
   EXPECT_EQ(scene.nodeAtPosition(farBelow), node);
 }
+
+// A status that goes idle hides the border but keeps its room, so that the next status of the
+// same width neither moves the bounds nor re-indexes the item.
+TEST(NodeItem, HiddenStatusBorderKeepsItsBoundsUntilCleared)
+{
+  BtGraphicsScene scene;
+  BtNodeItem* node = addNode(scene, 1, {0, 0}, {100, 40});
+  const QColor plain = pixelAt(*node, {20, 2});
+  node->setStatusBorderColor(Qt::green, 6.0);
+  const QRectF withBorder = node->boundingRect();
+  node->hideStatusBorder();
+  EXPECT_FALSE(node->hasStatusBorder());
+  EXPECT_EQ(node->boundingRect(), withBorder);
+  EXPECT_EQ(pixelAt(*node, {20, 2}), plain) << "drawn as a node without status";
+
+  fillSceneIndex(scene);
+  const QPointF inMargin(50, 56);
+  ASSERT_EQ(scene.nodeAtPosition(inMargin), node);
+  node->setStatusBorderColor(Qt::red, 6.0);
+  EXPECT_EQ(node->boundingRect(), withBorder);
+  EXPECT_EQ(pixelAt(*node, {20, 2}), QColor(Qt::red));
+  // A wider border still moves the bounds.
+  node->setStatusBorderColor(Qt::red, 12.0);
+  EXPECT_GT(node->boundingRect().height(), withBorder.height());
+  node->clearStatusBorder();
+  EXPECT_EQ(node->boundingRect(), QRectF(0, -11, 100, 62));
+  EXPECT_EQ(scene.nodeAtPosition(inMargin), nullptr);
+}

@@ -6,6 +6,10 @@
 #include <QImage>
 #include <QPen>
 #include <QTemporaryDir>
+#include <QWidget>
+
+#include <bt_graphics/bt_graphics_scene.h>
+#include <bt_graphics/bt_node_item.h>
 
 #include "widgets/tree_image_export.h"
 
@@ -91,4 +95,28 @@ TEST_F(TreeImageExportTest, FailedWritesAreReported)
     EXPECT_NE(result.error().find(path(name).toStdString()), std::string::npos);
     EXPECT_FALSE(QFile::exists(path(name)));
   }
+}
+
+// On screen a zoomed-out canvas leaves its node widgets out; the picture still shows them and the
+// canvas stays zoomed out.
+TEST_F(TreeImageExportTest, ZoomedOutCanvasExportsItsNodeWidgets)
+{
+  BtGraphics::BtGraphicsScene canvas;
+  auto* node = new BtGraphics::BtNodeItem(1);
+  auto* widget = new QWidget;
+  widget->setAutoFillBackground(true);
+  widget->setPalette(QPalette(QColor(200, 0, 200)));
+  widget->setFixedSize(60, 30);
+  node->setEmbeddedWidget(widget);
+  canvas.addItem(node);
+  canvas.setZoomedOut(true);
+  const QRectF box = widget->graphicsProxyWidget()->sceneBoundingRect();
+  const QRectF bounds = canvas.itemsBoundingRect();
+
+  ASSERT_TRUE(saveSceneImage(canvas, path("zoomed.png"), background).has_value());
+  const QImage image(path("zoomed.png"));
+  // Saved at three times the scene's size.
+  const QPointF centre = (box.center() - bounds.topLeft()) * 3.0;
+  EXPECT_EQ(image.pixelColor(centre.toPoint()), QColor(200, 0, 200));
+  EXPECT_TRUE(canvas.isZoomedOut());
 }

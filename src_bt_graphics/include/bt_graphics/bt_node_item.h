@@ -68,6 +68,9 @@ public:
 
   void setStatusBorderColor(const QColor& color, double widthFactor);
   void clearStatusBorder();
+  // Hides the status border but keeps the room it takes in the bounds: statuses come and go with
+  // every poll of a monitor, and each change of the bounds re-indexes the item.
+  void hideStatusBorder();
   [[nodiscard]] bool hasStatusBorder() const { return _hasStatusBorder; }
   [[nodiscard]] QColor statusBorderColor() const { return _statusBorderColor; }
   [[nodiscard]] double statusPenWidth() const { return _statusPenWidth; }
@@ -83,7 +86,8 @@ public:
   void paintFull(QPainter* painter);
 
   // Set by the scene while its view is zoomed out below a readable size: the item then paints
-  // directly, which is cheaper than going through its device cache for such small drawings.
+  // directly, which is cheaper than going through its device cache for such small drawings, and
+  // its embedded widget, too small to read, is not drawn.
   void setZoomedOut(bool zoomedOut);
 
   [[nodiscard]] int type() const override { return Type; }
@@ -117,6 +121,7 @@ private:
   // Body, border and search marker only, for scales too small to show the rest.
   void paintOverview(QPainter* painter);
   [[nodiscard]] double borderMarginPen() const;
+  void updateProxyContents();
   void purgeDeadConnections();
 
   const NodeId _nodeId;
@@ -131,8 +136,11 @@ private:
   bool _locked = false;
   bool _root = false;
   bool _searchMatched = false;
+  bool _zoomedOut = false;
   QPointF _pressPos;
   bool _hasStatusBorder = false;
+  // The bounds hold a status border, shown or hidden.
+  bool _boundsHoldStatusBorder = false;
   QColor _statusBorderColor;
   double _statusPenWidth = 1.0;
 };
