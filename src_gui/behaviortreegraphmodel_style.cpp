@@ -41,8 +41,12 @@ QColor statusColor(BT::NodeStatus state)
 
 bool BehaviorTreeInstanceGraphModel::isRootNode(NodeId nodeId) const
 {
+  if (nodeId != _rootID)
+  {
+    return false;
+  }
   const NodeInfo* info = getNodeInfo(nodeId);
-  return nodeId == _rootID && info != nullptr && info->model() != nullptr && info->model()->name == kRootName;
+  return info != nullptr && info->model() != nullptr && info->model()->name == kRootName;
 }
 
 bool BehaviorTreeInstanceGraphModel::searchHolds(vantu::UID uid) const

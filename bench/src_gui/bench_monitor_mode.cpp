@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
+#include <bt_graphics/bt_graphics_view.h>
 
 #include <algorithm>
 #include <atomic>
@@ -24,6 +25,7 @@
 #include "monitor/hooks_manager.h"
 #include "monitor/monitor_mode.h"
 #include "monitor/zmq_communication_manager.h"
+#include "paint_counter.h"
 #include "view_controller.h"
 #include "widgets/graphics_widget.h"
 #include "widgets/split_tab_widget.h"
@@ -140,8 +142,14 @@ void BM_StatusMapOnTwoCanvases(benchmark::State& state)
   monitor.mode->communicationManager()->disconnect();
   QCoreApplication::processEvents();
 
-  // The map's own handling (statuses, project, restyle of both canvases), then the repaint the
-  // event loop does next.
+  PaintCounter painted;
+  for (GraphicsWidget* canvas : split.widgetsWithTreeId(monitor.mainTree()))
+  {
+    painted.watch(canvas->view()->viewport());
+  }
+
+  // The map's own handling (statuses, project, restyle of both canvases), then the event loop
+  // until both canvases show the new frame.
   ZMQCommunicationManager& client = *monitor.mode->communicationManager();
   int round = 0;
   double handling = 0;
@@ -153,7 +161,11 @@ void BM_StatusMapOnTwoCanvases(benchmark::State& state)
     clock.start();
     emit client.statusReady(map);
     const qint64 handled = clock.nsecsElapsed();
-    QCoreApplication::processEvents();
+    if (!painted.processUntilPainted(100))
+    {
+      state.SkipWithError("a canvas was not repainted");
+      return;
+    }
     handling += static_cast<double>(handled);
     repaint += static_cast<double>(clock.nsecsElapsed() - handled);
     state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);

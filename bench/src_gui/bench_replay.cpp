@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <bt_graphics/bt_graphics_view.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +27,7 @@
 #include "file_logger2_writer.h"
 #include "log_parser.h"
 #include "mainwindow.h"
+#include "paint_counter.h"
 #include "plugins_registry.h"
 #include "replay/log_player.h"
 #include "replay/log_preparation.h"
@@ -313,14 +315,25 @@ void BM_PlaybackTick(benchmark::State& state)
   auto* controls = window.findChild<ReplayControlsWidget*>();
   auto* player = mode->findChild<LogPlayer*>();
   int canvases = 0;
-  window.viewController().forEachGraphicsWidget([&](GraphicsWidget*) { ++canvases; });
+  PaintCounter painted;
+  window.viewController().forEachGraphicsWidget([&](GraphicsWidget* canvas) {
+    ++canvases;
+    if (canvas->view()->isVisible())
+    {
+      painted.watch(canvas->view()->viewport());
+    }
+  });
+  QCoreApplication::processEvents();
+  const int paintedBefore = painted.total();
+  // Each tick until the canvas in front shows it; a tick that changes nothing there paints nothing.
   for (auto _ : state)
   {
     const Microseconds next = player->currentTimestamp() + Microseconds{12'000};
     emit controls->moveForward(next >= player->firstTimestamp() + player->duration() ? player->firstTimestamp() : next);
-    QCoreApplication::processEvents();
+    painted.processUntilPainted(4);
   }
   state.counters["canvases"] = canvases;
+  state.counters["frames_per_tick"] = double(painted.total() - paintedBefore) / double(state.iterations());
 }
 BENCHMARK(BM_PlaybackTick)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 

@@ -148,6 +148,7 @@ void BtConnectionItem::updatePath()
   if (StraightRatio * dx > dy || StraightRatio * dy > dx)
   {
     path.lineTo(_inPoint);
+    _overviewPath = path;
   }
   else
   {
@@ -156,6 +157,8 @@ void BtConnectionItem::updatePath()
     {
       path.lineTo(cubicBezier(_outPoint, c1, c2, _inPoint, static_cast<double>(i) / CurveSegments));
     }
+    _overviewPath = QPainterPath(_outPoint);
+    _overviewPath.cubicTo(c1, c2, _inPoint);
   }
   _cachedPath = path;
 }
@@ -206,6 +209,8 @@ void BtConnectionItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* 
     painter->setClipRect(option->exposedRect);
   }
   painter->setBrush(Qt::NoBrush);
+  const bool overview = option->levelOfDetailFromTransform(painter->worldTransform()) < MinimumDetailScale;
+  const QPainterPath& drawn = overview ? _overviewPath : _cachedPath;
 
   const bool isSelected = this->isSelected();
   if (_hovered || isSelected)
@@ -213,7 +218,7 @@ void BtConnectionItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* 
     QPen halo(isSelected ? _style.SelectedHaloColor : _style.HoveredColor);
     halo.setWidth(static_cast<int>(2 * _style.LineWidth));
     painter->setPen(halo);
-    painter->drawPath(_cachedPath);
+    painter->drawPath(drawn);
   }
 
   QPen line;
@@ -229,10 +234,10 @@ void BtConnectionItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* 
     line.setWidth(static_cast<int>(_style.LineWidth));
   }
   painter->setPen(line);
-  painter->drawPath(_cachedPath);
+  painter->drawPath(drawn);
 
   // End dots are too small to see on an overview of the tree.
-  if (option->levelOfDetailFromTransform(painter->worldTransform()) < MinimumDetailScale)
+  if (overview)
   {
     return;
   }

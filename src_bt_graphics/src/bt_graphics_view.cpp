@@ -205,6 +205,13 @@ void BtGraphicsView::showEvent(QShowEvent* event)
   QGraphicsView::showEvent(event);
 }
 
+void BtGraphicsView::paintEvent(QPaintEvent* event)
+{
+  // The owner may set the transform directly; the scene's detail must match what is drawn.
+  updateSceneDetail();
+  QGraphicsView::paintEvent(event);
+}
+
 void BtGraphicsView::drawBackground(QPainter* painter, const QRectF& rect)
 {
   const BtViewStyle& style = defaultViewStyle();

@@ -93,6 +93,9 @@ private:
   bool _hasOverrideColor = false;
   QColor _overrideColor;
   QPainterPath _cachedPath;
+  // The same edge as one true curve, which the painter flattens to as few segments as the scale
+  // needs: drawn instead on overviews, where each of the segments above costs as much as a pixel.
+  QPainterPath _overviewPath;
 };
 
 } // namespace BtGraphics
