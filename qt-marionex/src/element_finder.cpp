@@ -34,7 +34,8 @@ QString classNameOf(const QWidget* widget)
 }
 
 // The children of `parent` and, after them, the widgets embedded in the scene it shows: those
-// belong to the view, not to windows of their own.
+// belong to the view, not to windows of their own. Non-widget children stay in, as findChild
+// looks below them too.
 QObjectList heldObjects(const QObject* parent)
 {
   QObjectList objects = parent->children();
@@ -46,19 +47,6 @@ QObjectList heldObjects(const QObject* parent)
     }
   }
   return objects;
-}
-
-QList<QWidget*> directChildWidgets(const QWidget* parent)
-{
-  QList<QWidget*> widgets;
-  for (QObject* child : heldObjects(parent))
-  {
-    if (auto* widget = qobject_cast<QWidget*>(child))
-    {
-      widgets.append(widget);
-    }
-  }
-  return widgets;
 }
 
 // The order QObject::findChild tries: all direct children first, then each child's subtree in turn.
@@ -230,7 +218,7 @@ QString ElementFinder::pathFor(QWidget* widget) const
     {
       int count = 0;
       int position = 0;
-      for (QWidget* sibling : directChildWidgets(parent))
+      for (QWidget* sibling : heldWidgets(parent))
       {
         if (sibling->objectName() != segment && classNameOf(sibling) != segment)
         {
@@ -476,7 +464,7 @@ QWidget* ElementFinder::byPath(const QString& path) const
 QWidget* ElementFinder::findChild(QWidget* parent, const QString& segment, bool recursive) const
 {
   static const QRegularExpression indexed(QStringLiteral("^(.+)\\[(\\d+)\\]$"));
-  const QList<QWidget*> candidates = recursive ? descendantWidgets(parent) : directChildWidgets(parent);
+  const QList<QWidget*> candidates = recursive ? descendantWidgets(parent) : heldWidgets(parent);
 
   if (const QRegularExpressionMatch match = indexed.match(segment); match.hasMatch())
   {

@@ -36,19 +36,6 @@ namespace marionex
 namespace
 {
 
-QList<QWidget*> childWidgets(const QWidget* widget)
-{
-  QList<QWidget*> result;
-  for (QObject* child : widget->children())
-  {
-    if (child->isWidgetType())
-    {
-      result.append(static_cast<QWidget*>(child));
-    }
-  }
-  return result;
-}
-
 void mergeInto(QJsonObject& target, const QJsonObject& source)
 {
   for (auto it = source.begin(); it != source.end(); ++it)
@@ -136,7 +123,7 @@ QJsonObject UIIntrospector::widgetToJson(QWidget* widget, int depth, const TreeO
   }
 
   QJsonArray children;
-  for (QWidget* child : childWidgets(widget))
+  for (QWidget* child : heldWidgets(widget))
   {
     const QJsonObject node = widgetToJson(child, depth + 1, options);
     if (!node.isEmpty())
@@ -313,7 +300,7 @@ QString UIIntrospector::inferWidgetRole(QWidget* widget) const
   if (qobject_cast<QStatusBar*>(widget)) return QStringLiteral("statusbar");
   if (qobject_cast<QGroupBox*>(widget)) return QStringLiteral("group");
   if (isTopLevelWindow(widget)) return QStringLiteral("window");
-  if (!childWidgets(widget).isEmpty()) return QStringLiteral("container");
+  if (!heldWidgets(widget).isEmpty()) return QStringLiteral("container");
   return QStringLiteral("widget");
 }
 

@@ -56,6 +56,22 @@ inline QWidgetList embeddedWidgets(const QWidget* holder)
   return widgets;
 }
 
+// The widgets that `holder` holds directly: its child widgets and, after them, the widgets
+// embedded in the scene it shows.
+inline QWidgetList heldWidgets(const QWidget* holder)
+{
+  QWidgetList widgets;
+  for (QObject* child : holder->children())
+  {
+    if (child->isWidgetType())
+    {
+      widgets.append(static_cast<QWidget*>(child));
+    }
+  }
+  widgets.append(embeddedWidgets(holder));
+  return widgets;
+}
+
 // Every widget below parent, each child followed at once by its own descendants; the widgets
 // embedded in a view's scene, each with its descendants, come after all that.
 inline QWidgetList descendantWidgets(const QWidget* parent)

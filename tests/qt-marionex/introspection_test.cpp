@@ -10,7 +10,12 @@
 #include <QDateEdit>
 #include <QDial>
 #include <QDoubleSpinBox>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -22,11 +27,13 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -65,16 +72,22 @@ private:
   int level_ = 3;
 };
 
-QJsonObject findProperty(const QJsonArray& properties, const QString& name)
+// The first entry of `entries` whose `key` holds `value`.
+QJsonObject entryWhere(const QJsonArray& entries, const char* key, const QString& value)
 {
-  for (const QJsonValue& entry : properties)
+  for (const QJsonValue& entry : entries)
   {
-    if (entry.toObject().value("name").toString() == name)
+    if (entry.toObject().value(QLatin1String(key)).toString() == value)
     {
       return entry.toObject();
     }
   }
   return {};
+}
+
+QJsonObject findProperty(const QJsonArray& properties, const QString& name)
+{
+  return entryWhere(properties, "name", name);
 }
 
 QStringList namesOf(const QJsonArray& nodes)
@@ -85,6 +98,11 @@ QStringList namesOf(const QJsonArray& nodes)
     names.append(node.toObject().value("objectName").toString());
   }
   return names;
+}
+
+QJsonObject findChildNode(const QJsonObject& node, const QString& name)
+{
+  return entryWhere(node.value("children").toArray(), "objectName", name);
 }
 
 }  // namespace
@@ -307,6 +325,57 @@ TEST(IntrospectionCommands, GetTreeOfAllWindowsIgnoresRoot)
 
   const QJsonObject withHidden = run(executor, "get_tree", {{"all_windows", true}, {"include_invisible", true}});
   EXPECT_GE(withHidden.value("count").toInt(), 2);
+}
+
+// Widgets shown in a view's scene sit below that view, after its own children and in the order the
+// element finder counts them, so that every path the finder gives can be followed in the tree.
+TEST(IntrospectionCommands, GetTreeListsSceneWidgetsBelowTheirView)
+{
+  QWidget window;
+  window.setObjectName("canvasWindow");
+  window.resize(320, 240);
+  auto* layout = new QVBoxLayout(&window);
+  QGraphicsScene scene;
+  auto* view = new QGraphicsView(&scene, &window);
+  view->setObjectName("view");
+  layout->addWidget(view);
+  auto* upper = new QWidget;
+  upper->setObjectName("node");
+  auto* port = new QLineEdit(upper);
+  port->setObjectName("port");
+  auto* lower = new QWidget;
+  lower->setObjectName("node");
+  scene.addWidget(upper);
+  scene.addWidget(lower)->setZValue(-1);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  CommandExecutor executor;
+  const QString path = executor.finder().pathFor(port);
+  ASSERT_EQ(path, "canvasWindow/view/node[1]/port");
+
+  for (const QJsonObject& params : {QJsonObject{}, QJsonObject{{"root", "@name:view"}}})
+  {
+    QJsonObject node = run(executor, "get_tree", params);
+    if (node.value("objectName") == "canvasWindow")
+    {
+      node = findChildNode(node, "view");
+    }
+    ASSERT_EQ(node.value("objectName"), "view") << QJsonDocument(params).toJson().constData();
+    const QJsonArray children = node.value("children").toArray();
+    ASSERT_GE(children.size(), 3);
+    EXPECT_EQ(namesOf(children).mid(children.size() - 2), QStringList({"node", "node"}));
+    EXPECT_FALSE(children.at(children.size() - 2).toObject().contains("children")) << "the lower node comes first";
+    const QJsonArray ports = children.last().toObject().value("children").toArray();
+    ASSERT_EQ(ports.size(), 1);
+    EXPECT_EQ(ports.first().toObject().value("objectName"), "port");
+    EXPECT_EQ(ports.first().toObject().value("role"), "textfield");
+  }
+
+  const QJsonObject all = run(executor, "get_tree", {{"all_windows", true}, {"include_invisible", true}, {"depth", 0}});
+  for (const QJsonValue& entry : all.value("windows").toArray())
+  {
+    EXPECT_NE(entry.toObject().value("tree").toObject().value("objectName"), "node") << "a scene widget is no window";
+  }
 }
 
 TEST(IntrospectionCommands, TargetCommandsDescribeOrReportTheMissingWidget)
