@@ -168,6 +168,17 @@ void BM_ProgramDeletes100Nodes(benchmark::State& state)
   }
 }
 
+// The widget nodes of a tree, the given one included.
+int elementCount(const QJsonObject& node)
+{
+  int count = 1;
+  for (const QJsonValue& child : node.value("children").toArray())
+  {
+    count += elementCount(child.toObject());
+  }
+  return count;
+}
+
 void BM_ProgramWholeUiTree(benchmark::State& state)
 {
   const QString tree = benchTree(2000);
@@ -181,6 +192,12 @@ void BM_ProgramWholeUiTree(benchmark::State& state)
         session.call("get_tree", {{"all_windows", true}, {"include_properties", true}});
     state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
     state.counters["windows"] = windows.value("count").toDouble();
+    int elements = 0;
+    for (const QJsonValue& window : windows.value("windows").toArray())
+    {
+      elements += elementCount(window["tree"].toObject());
+    }
+    state.counters["elements"] = elements;
   }
   state.counters["peak_MB"] = peakMegabytes(session.program.processId());
 }
