@@ -147,13 +147,13 @@ QJsonObject UIIntrospector::widgetToJson(QWidget* widget, int depth, const TreeO
     return QJsonObject{{QLatin1String("children"), children}};
   }
 
-  QJsonObject node{
+  QJsonObject node = latin1Object({
       {QLatin1String("objectName"), widget->objectName()},
       {QLatin1String("class"), QString::fromLatin1(widget->metaObject()->className())},
       {QLatin1String("role"), inferWidgetRole(widget)},
       {QLatin1String("visible"), widget->isVisible()},
       {QLatin1String("enabled"), widget->isEnabled()},
-  };
+  });
   if (options.includeGeometry)
   {
     node.insert(QLatin1String("geometry"), rectToJson(widget->geometry()));
@@ -216,11 +216,37 @@ QList<UIIntrospector::PropertyEntry>& UIIntrospector::propertyEntries(const QMet
           {QLatin1String("readable"), property.isReadable()},
           {QLatin1String("writable"), property.isWritable()},
       };
-      made.append({property, fixed, QVariant(), fixed});
+      made.append({property, fixed, {}, 0});
     }
     found = propertyEntries_.insert(meta, made);
   }
   return *found;
+}
+
+const QJsonObject& UIIntrospector::entryFor(PropertyEntry& entry, QVariant value) const
+{
+  constexpr qsizetype kRecentValues = 8;
+  if (value.isValid())
+  {
+    for (const auto& [known, json] : entry.recent)
+    {
+      if (known == value)
+      {
+        return json;
+      }
+    }
+  }
+  QJsonObject json = entry.fixed;
+  json.insert(QLatin1String("value"), propertyToJson(value));
+  if (entry.recent.size() < kRecentValues)
+  {
+    entry.recent.append({std::move(value), std::move(json)});
+    return entry.recent.last().second;
+  }
+  auto& replaced = entry.recent[entry.next_replaced];
+  entry.next_replaced = (entry.next_replaced + 1) % kRecentValues;
+  replaced = {std::move(value), std::move(json)};
+  return replaced.second;
 }
 
 QJsonArray UIIntrospector::listProperties(QWidget* widget) const
@@ -232,17 +258,7 @@ QJsonArray UIIntrospector::listProperties(QWidget* widget) const
   }
   for (PropertyEntry& entry : propertyEntries(widget->metaObject()))
   {
-    if (entry.property.isReadable())
-    {
-      const QVariant value = entry.property.read(widget);
-      if (!value.isValid() || value != entry.last_value || !entry.last_entry.contains(QLatin1String("value")))
-      {
-        entry.last_entry = entry.fixed;
-        entry.last_entry.insert(QLatin1String("value"), propertyToJson(value));
-        entry.last_value = value;
-      }
-    }
-    entries.append(entry.last_entry);
+    entries.append(entry.property.isReadable() ? entryFor(entry, entry.property.read(widget)) : entry.fixed);
   }
   return entries;
 }

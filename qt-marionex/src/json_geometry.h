@@ -5,26 +5,41 @@
 #include <QRect>
 #include <QSize>
 
+#include <initializer_list>
+#include <utility>
+
 // The JSON forms of integer geometry shared by the built-in commands.
 namespace marionex
 {
 
+// An object from Latin-1 keys. Unlike QJsonObject's initializer-list constructor it makes no
+// QString of each key, which counts when a widget tree builds millions of small objects.
+inline QJsonObject latin1Object(std::initializer_list<std::pair<QLatin1String, QJsonValue>> members)
+{
+  QJsonObject object;
+  for (const auto& [key, value] : members)
+  {
+    object.insert(key, value);
+  }
+  return object;
+}
+
 inline QJsonObject rectToJson(const QRect& rect)
 {
-  return QJsonObject{{QLatin1String("x"), rect.x()},
-                     {QLatin1String("y"), rect.y()},
-                     {QLatin1String("width"), rect.width()},
-                     {QLatin1String("height"), rect.height()}};
+  return latin1Object({{QLatin1String("x"), rect.x()},
+                       {QLatin1String("y"), rect.y()},
+                       {QLatin1String("width"), rect.width()},
+                       {QLatin1String("height"), rect.height()}});
 }
 
 inline QJsonObject pointToJson(const QPoint& point)
 {
-  return QJsonObject{{QLatin1String("x"), point.x()}, {QLatin1String("y"), point.y()}};
+  return latin1Object({{QLatin1String("x"), point.x()}, {QLatin1String("y"), point.y()}});
 }
 
 inline QJsonObject sizeToJson(const QSize& size)
 {
-  return QJsonObject{{QLatin1String("width"), size.width()}, {QLatin1String("height"), size.height()}};
+  return latin1Object({{QLatin1String("width"), size.width()}, {QLatin1String("height"), size.height()}});
 }
 
 }  // namespace marionex

@@ -38,6 +38,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
+#include <memory>
 
 using namespace marionex;
 
@@ -250,6 +252,29 @@ TEST(Introspector, PropertiesStartWithObjectNameAndConvertByType)
   EXPECT_EQ(findProperty(properties, "small").value("value").toString(), "7") << "short comes out as text";
   EXPECT_EQ(findProperty(properties, "level"),
             (QJsonObject{{"name", "level"}, {"type", "int"}, {"readable", true}, {"writable", true}, {"value", 3}}));
+}
+
+// Entries are remembered between widgets and calls: each widget must still get its own value,
+// also when more distinct values go round than are remembered.
+TEST(Introspector, PropertyValuesStayTheWidgetsOwnAcrossManyAlikeWidgets)
+{
+  const UIIntrospector introspector;
+  std::vector<std::unique_ptr<PropertyHolder>> holders;
+  for (int i = 0; i < 20; ++i)
+  {
+    holders.push_back(std::make_unique<PropertyHolder>());
+    holders.back()->setLevel(i % 11);
+  }
+  for (int round = 0; round < 2; ++round)
+  {
+    for (std::size_t i = 0; i < holders.size(); ++i)
+    {
+      EXPECT_EQ(findProperty(introspector.listProperties(holders[i].get()), "level").value("value").toInt(),
+                holders[i]->level())
+          << "round " << round << ", holder " << i;
+    }
+    holders[5]->setLevel(42);
+  }
 }
 
 TEST(Introspector, ActionsListPublicSignalsAndSlotsThenQActions)

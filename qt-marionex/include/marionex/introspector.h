@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <utility>
+
 class QWidget;
 
 namespace marionex
@@ -44,10 +46,12 @@ private:
     QMetaProperty property;
     // The entry without its value.
     QJsonObject fixed;
-    // The last value listed and its whole entry: most widgets of a class share most values.
-    QVariant last_value;
-    QJsonObject last_entry;
+    // The last distinct values listed with their whole entries: the widgets of a class share most
+    // values, and the same child in many alike parents repeats a few, such as its geometry.
+    QList<std::pair<QVariant, QJsonObject>> recent;
+    qsizetype next_replaced = 0;
   };
+  const QJsonObject& entryFor(PropertyEntry& entry, QVariant value) const;
   // A whole-UI tree lists the properties of tens of thousands of widgets of a few classes.
   QList<PropertyEntry>& propertyEntries(const QMetaObject* meta) const;
 
