@@ -38,8 +38,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <vector>
 #include <memory>
+#include <vector>
 
 using namespace marionex;
 
