@@ -11,6 +11,7 @@
 #include "ui_monitor_side_panel.h"
 #include "view_controller.h"
 #include "widgets/trees_widget.h"
+#include "xml_trees_reader.h"
 
 // Reading the tree may ask the user (a missing model, the format): not here, inside the client's
 // queued signal, but from the event loop, where a newer connection is noticed and waits its turn.
@@ -64,21 +65,8 @@ void MonitorMode::loadConnectedTree()
 bool MonitorMode::loadZMQTree(const QByteArray& xml)
 {
   const std::uint64_t generation = _tree_generation;
-  tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
-  const tinyxml2::XMLElement* root = _data_controller->parseXMLData(xml, doc);
-  if (root == nullptr)
-  {
-    return false;
-  }
-  if (const tinyxml2::XMLElement* models = root->FirstChildElement("TreeNodesModel"))
-  {
-    if (!_data_controller->loadModelFromXML(models, false, true))
-    {
-      return false;
-    }
-  }
   DataController::TreeMap trees;
-  if (!_data_controller->getTreesFromXml(root, trees))
+  if (!ReadModelsAndTrees(*_data_controller, xml, trees))
   {
     return false;
   }

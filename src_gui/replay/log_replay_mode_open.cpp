@@ -7,7 +7,6 @@
 #include <exception>
 #include <memory>
 
-#include <tinyxml2.h>
 #include <vantu2/log_snapshots.h>
 
 #include "log_parser.h"
@@ -26,6 +25,7 @@
 #include "view_controller.h"
 #include "widgets/transitions_widget.h"
 #include "widgets/trees_widget.h"
+#include "xml_trees_reader.h"
 
 namespace
 {
@@ -194,21 +194,8 @@ bool LogReplayMode::loadParsedLog(const QString& path, const LogParser& parser)
 
 bool LogReplayMode::loadTree(const QString& path, const QByteArray& xml)
 {
-  tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
-  const tinyxml2::XMLElement* root = _data_controller->parseXMLData(xml, doc);
-  if (root == nullptr)
-  {
-    return false;
-  }
-  if (const tinyxml2::XMLElement* models = root->FirstChildElement("TreeNodesModel"))
-  {
-    if (!_data_controller->loadModelFromXML(models, false, true))
-    {
-      return false;
-    }
-  }
   DataController::TreeMap trees;
-  if (!_data_controller->getTreesFromXml(root, trees))
+  if (!ReadModelsAndTrees(*_data_controller, xml, trees))
   {
     return false;
   }

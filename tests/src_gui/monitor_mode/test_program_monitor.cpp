@@ -35,21 +35,28 @@ QString textOf(AutomationClient& client, const char* name)
     .toString();
 }
 
-TEST(ProgramMonitor, ConnectsToAnExecutorShowsItsTreesAndLeavesItClean)
+// Starts the program's automation server, opens `client` on it and, as a user would, connects
+// the monitor to `fake`.
+void connectMonitor(RunningProgram& program, AutomationClient& client, const FakeExecutor& fake)
 {
-  FakeExecutor fake;
-  fake.setTreeXml(kTree);
-  fake.setStatusFrame(StatusFrame({{1, 1}, {2, 12}}));
-  RunningProgram program;
   const quint16 port = program.startServing();
   ASSERT_NE(port, 0) << program.errorOutput().toStdString();
-  AutomationClient client;
   ASSERT_TRUE(client.open(port));
 
   client.result("switch_mode", {{"mode", "Monitor"}});
   client.result("set_value", {{"target", "@name:lineEditHost"}, {"value", "127.0.0.1"}});
   client.result("set_value", {{"target", "@name:lineEditPort"}, {"value", QString::number(fake.port())}});
   client.result("click", {{"target", "@name:buttonConnect"}});
+}
+
+TEST(ProgramMonitor, ConnectsToAnExecutorShowsItsTreesAndLeavesItClean)
+{
+  FakeExecutor fake;
+  fake.setTreeXml(kTree);
+  fake.setStatusFrame(StatusFrame({{1, 1}, {2, 12}}));
+  RunningProgram program;
+  AutomationClient client;
+  ASSERT_NO_FATAL_FAILURE(connectMonitor(program, client, fake));
   ASSERT_TRUE(fake.waitForCount('S', 3));
   EXPECT_EQ(textOf(client, "labelConnectionStatus"), "Connected.");
   const QJsonArray trees = client.result("get_tree_names").value("trees").toArray();
@@ -101,15 +108,8 @@ TEST(ProgramMonitor, ShowsLiveColoursAndAnswersABreakpointBesideTheNode)
   fake.setStatusFrame(std::string());
   RunningProgram program;
   program.setEnvironmentVariable("QT_QPA_PLATFORM", "minimal:enable_fonts");
-  const quint16 port = program.startServing();
-  ASSERT_NE(port, 0) << program.errorOutput().toStdString();
   AutomationClient client;
-  ASSERT_TRUE(client.open(port));
-
-  client.result("switch_mode", {{"mode", "Monitor"}});
-  client.result("set_value", {{"target", "@name:lineEditHost"}, {"value", "127.0.0.1"}});
-  client.result("set_value", {{"target", "@name:lineEditPort"}, {"value", QString::number(fake.port())}});
-  client.result("click", {{"target", "@name:buttonConnect"}});
+  ASSERT_NO_FATAL_FAILURE(connectMonitor(program, client, fake));
   ASSERT_TRUE(QTest::qWaitFor([&] { return isVisible(client, "first"); }, 10000));
 
   // The theme's running, success and failure colours appear with the statuses, not before.
