@@ -11,16 +11,11 @@
 #include <vector>
 
 #include "widgets/model_wizard.h"
+#include "named_child.h"
 
 namespace
 {
-template <typename T>
-T* child(QWidget& parent, const char* name)
-{
-  T* widget = parent.findChild<T*>(name);
-  EXPECT_NE(widget, nullptr) << name;
-  return widget;
-}
+using test_support::child;
 
 // The type choices the wizard offers, in form order, and the checked one.
 std::pair<std::vector<std::string>, std::string> typeChoices(ModelWizard& wizard)

@@ -16,18 +16,13 @@
 #include "widgets/code_editor/qcode_editor.h"
 #include "widgets/code_editor/qxml_highlighter.h"
 #include "widgets/node_model_compare_dialog.h"
+#include "named_child.h"
 
 namespace
 {
 using vantu::NodeModel;
 
-template <typename T>
-T* child(QWidget& parent, const char* name)
-{
-  T* widget = parent.findChild<T*>(name);
-  EXPECT_NE(widget, nullptr) << name;
-  return widget;
-}
+using test_support::child;
 
 // Tall and wide enough to scroll both ways in a view of the dialog's size.
 NodeModel makeModel(const std::string& name, int ports, const std::string& description)

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "editor/widgets/node_model_editor_dialog.h"
+#include "named_child.h"
 
 namespace
 {
@@ -22,13 +23,7 @@ using vantu::NodeModel;
 using vantu::PortModel;
 using Library = std::shared_ptr<vantu::NodeModelLibrary>;
 
-template <typename T>
-T* child(QWidget& parent, const char* name)
-{
-  T* widget = parent.findChild<T*>(name);
-  EXPECT_NE(widget, nullptr) << name;
-  return widget;
-}
+using test_support::child;
 
 NodeModel::Ptr makeModel(const std::string& name, BT::NodeType type, std::vector<PortModel> ports = {})
 {

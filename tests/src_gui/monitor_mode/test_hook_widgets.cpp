@@ -16,19 +16,14 @@
 #include "monitor/widgets/graphics_hook_prompt.h"
 #include "monitor/widgets/hooks_widget.h"
 #include "monitor/widgets/node_hook_config.h"
+#include "../named_child.h"
 
 namespace
 {
 using vantu::Monitor::Hook;
 using BT::NodeStatus;
 
-template <typename T>
-T* child(QWidget& parent, const char* name)
-{
-  T* found = parent.findChild<T*>(name);
-  EXPECT_NE(found, nullptr) << name;
-  return found;
-}
+using test_support::child;
 
 Hook::Ptr hookOf(Hook::Mode mode, NodeStatus status, bool once)
 {
