@@ -114,6 +114,7 @@ bool BehaviorTreeInstanceGraphModel::layInSubtree(NodeId nodeId, const TreeID& t
   NodeInfo* info = getNodeInfo(nodeId);
   info->subtree_source_path = treeId.filePath;
   showExpanded(*info, true);
+  const NodeWidget::SettingsBatch settings;
   if (appendTree(nodeId, treeId, true))
   {
     return true;

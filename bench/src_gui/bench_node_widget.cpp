@@ -81,6 +81,8 @@ struct Canvas
 
   void build(int count)
   {
+    // One read of the display settings for them all, as a canvas makes them.
+    const NodeWidget::SettingsBatch settings;
     for (int i = 0; i < count; ++i)
     {
       widgets.push_back(new NodeWidget(sampleNode(i)));

@@ -236,6 +236,7 @@ void GraphicsWidget::loadFromTree(const TreeID& treeId)
   _graphModel->setUndoStackEnabled(false);
   _scene->clearScene();
   _graphModel->clearModel();
+  const NodeWidget::SettingsBatch settings;
   if (const auto built = _graphModel->initializeTree(treeId); !built)
   {
     qWarning() << "Tree" << treeId.toFullName() << "could not be shown:" << QString::fromStdString(built.error());

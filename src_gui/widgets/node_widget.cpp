@@ -42,6 +42,26 @@
 
 std::map<QString, std::shared_ptr<const EmbeddedWidgetStyle>> NodeWidget::embeddedStyles;
 std::vector<NodeWidget*> NodeWidget::pendingSizePasses;
+int NodeWidget::settingsBatchDepth = 0;
+NodeWidget::DisplaySettings NodeWidget::batchSettings;
+
+NodeWidget::SettingsBatch::SettingsBatch()
+{
+  if (settingsBatchDepth++ == 0)
+  {
+    batchSettings = readDisplaySettings();
+  }
+}
+
+NodeWidget::SettingsBatch::~SettingsBatch()
+{
+  --settingsBatchDepth;
+}
+
+NodeWidget::DisplaySettings NodeWidget::currentDisplaySettings()
+{
+  return settingsBatchDepth > 0 ? batchSettings : readDisplaySettings();
+}
 
 NodeWidget::DisplaySettings NodeWidget::readDisplaySettings()
 {
@@ -216,7 +236,7 @@ NodeWidget::ConditionWidgetsRow::ConditionWidgetsRow(const QString& name, const 
 NodeWidget::NodeWidget(vantu::NodeInstance::Ptr instance, QWidget* parent)
   : QWidget(parent), _instance(std::move(instance))
 {
-  const DisplaySettings settings = readDisplaySettings();
+  const DisplaySettings settings = currentDisplaySettings();
   _style_show_ports = settings.show_ports;
   _style_split_ports = settings.split_ports;
   _style_show_prepost = settings.show_prepost;
@@ -771,7 +791,14 @@ void NodeWidget::onStyleUpdated()
 
 void NodeWidget::changeStyle(bool resize)
 {
-  applyStyle(readDisplaySettings(), resize);
+  // A restyle during a batch (a preference changed while a canvas is laid) reaches the widgets
+  // still to come too.
+  const DisplaySettings settings = readDisplaySettings();
+  if (settingsBatchDepth > 0)
+  {
+    batchSettings = settings;
+  }
+  applyStyle(settings, resize);
 }
 
 void NodeWidget::applyStyle(const DisplaySettings& settings, bool resize)

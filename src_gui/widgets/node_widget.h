@@ -71,6 +71,18 @@ public:
   explicit NodeWidget(vantu::NodeInstance::Ptr instance, QWidget* parent = nullptr);
   ~NodeWidget() override;
 
+  // While one lives, the widgets made take the "Settings::..." display options read once when
+  // the first began, or as a restyle last read them, rather than each reading the settings: a
+  // canvas makes its thousand widgets at once. Nests; GUI thread only.
+  class SettingsBatch
+  {
+  public:
+    SettingsBatch();
+    ~SettingsBatch();
+    SettingsBatch(const SettingsBatch&) = delete;
+    SettingsBatch& operator=(const SettingsBatch&) = delete;
+  };
+
   // Shows an SVG mark in the header (an empty path removes it). False when the path is the
   // one already shown; the tooltip then waits for the next header update.
   bool setDecoration(const QString& iconPath, const QString& tooltip);
@@ -129,6 +141,8 @@ private:
     QString theme;
   };
   static DisplaySettings readDisplaySettings();
+  // The batch's options while a batch lives, else freshly read ones.
+  static DisplaySettings currentDisplaySettings();
   static bool readValidatePorts();
 
   static std::shared_ptr<const EmbeddedWidgetStyle> styleOfTheme(const QString& theme);
@@ -171,6 +185,8 @@ private:
 
   static std::map<QString, std::shared_ptr<const EmbeddedWidgetStyle>> embeddedStyles;
   static std::vector<NodeWidget*> pendingSizePasses;
+  static int settingsBatchDepth;
+  static DisplaySettings batchSettings;
 
   QWidget* _header_section = nullptr;
   QWidget* _pre_section = nullptr;

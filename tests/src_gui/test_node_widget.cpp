@@ -343,6 +343,29 @@ TEST_F(NodeWidgetTest, PrePostSwitchRefreshesConditionsWithoutRebuildingPorts)
   EXPECT_FALSE(portEdits(widget).front()->parentWidget()->isVisibleTo(&widget));
 }
 
+TEST_F(NodeWidgetTest, ABatchReadsTheSettingsOnceAndFollowsARestyle)
+{
+  const auto model = makeModel("Move", BT::NodeType::ACTION, {{"goal"}});
+  const auto portsShown = [](NodeWidget& widget) {
+    return portEdits(widget).front()->parentWidget()->isVisibleTo(&widget);
+  };
+  {
+    const NodeWidget::SettingsBatch batch;
+    // Written behind the batch's back: the widgets of the batch keep what it read.
+    setSetting("Settings::ports_show", false);
+    NodeWidget first(makeNode(model));
+    EXPECT_TRUE(portsShown(first));
+    // A restyle reads the settings again, and the widgets still to come follow it.
+    first.onStyleUpdated();
+    EXPECT_FALSE(portsShown(first));
+    NodeWidget second(makeNode(model));
+    EXPECT_FALSE(portsShown(second));
+  }
+  setSetting("Settings::ports_show", true);
+  NodeWidget after(makeNode(model));
+  EXPECT_TRUE(portsShown(after));
+}
+
 // The colour a theme gives the type label of an action.
 QColor typeColour(NodeWidget& widget)
 {
