@@ -26,7 +26,7 @@ constexpr BT::NodeStatus StatusAfterTransition(BT::NodeStatus current, BT::NodeS
 
 // Snapshots of every uid in `node_uids` after transition 0 and after every `spacing`-th
 // transition, each extended over the IDLE transitions that directly follow it. A `spacing` of 0
-// counts as 1.
+// counts as 1. A long log is shared out over a few threads.
 std::vector<LogSnapshot> CreateLogSnapshots(std::shared_ptr<std::vector<uint16_t>> node_uids,
                                             const std::vector<LogTransition>& transitions,
                                             unsigned spacing);

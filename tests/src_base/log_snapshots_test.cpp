@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -123,6 +125,52 @@ TEST(CreateLogSnapshots, StatesFollowTheIdleRuleAndTheUidList)
   {
     EXPECT_EQ(snapshot.node_uids.get(), uids.get()) << "the uid list is shared, not copied";
   }
+}
+
+TEST(CreateLogSnapshots, ALongLogSharedOutOverThreadsMatchesAReplayFromTheStart)
+{
+  // Enough snapshots for several threads, with runs of IDLE across the places the work is split.
+  const UidList uids = Uids({4, 9, 2, 7, 9});
+  std::mt19937 random(3);
+  std::uniform_int_distribution<int> node(0, 4);
+  std::uniform_int_distribution<int> status(0, 4);
+  std::vector<LogTransition> transitions;
+  for (int64_t i = 0; i < 20'000; ++i)
+  {
+    // Uid 11 is not listed.
+    const uint16_t uid = i % 7 == 0 ? 11 : (*uids)[static_cast<size_t>(node(random))];
+    transitions.push_back(At(i, uid, static_cast<NodeStatus>(status(random) % 4)));
+  }
+  constexpr size_t kSpacing = 3;
+  const auto snapshots = vantu::CreateLogSnapshots(uids, transitions, kSpacing);
+
+  std::map<uint16_t, NodeStatus> replayed;
+  size_t next = 0;
+  size_t applied = 0;
+  for (const LogSnapshot& snapshot : snapshots)
+  {
+    // Where the next snapshot belongs: the next multiple of the spacing, past its IDLE run.
+    size_t end = next;
+    while (end + 1 < transitions.size() && transitions[end + 1].status == NodeStatus::IDLE)
+    {
+      ++end;
+    }
+    ASSERT_EQ(snapshot.transition_index, end);
+    for (; applied <= end; ++applied)
+    {
+      NodeStatus& entry = replayed.try_emplace(transitions[applied].node_uid, NodeStatus::IDLE).first->second;
+      entry = vantu::StatusAfterTransition(entry, transitions[applied].status);
+    }
+    std::vector<NodeStatus> expected;
+    for (const uint16_t uid : *uids)
+    {
+      expected.push_back(replayed.try_emplace(uid, NodeStatus::IDLE).first->second);
+    }
+    ASSERT_EQ(snapshot.states, expected) << "snapshot after transition " << end;
+    ASSERT_EQ(snapshot.timestamp, transitions[end].timestamp);
+    next = (end / kSpacing + 1) * kSpacing;
+  }
+  EXPECT_GE(next, transitions.size()) << "no snapshot missing at the end";
 }
 
 TEST(CreateLogSnapshots, WithoutUidListSnapshotsHoldNoStates)
