@@ -185,7 +185,8 @@ void BM_LogMemory(benchmark::State& state)
     const std::int64_t parsed = StatusBytes("VmRSS");
     DataController data(nullptr);
     auto* model = new TransitionsModel(&data);
-    vantu::NameTransitionNodes(*model, info->transitions, [](uint16_t uid) { return QString::number(uid); });
+    vantu::NameTransitionNodes(*model, vantu::UsedNodeUids(info->transitions),
+                               [](uint16_t uid) { return QString::number(uid); });
     model->setLogRows(std::shared_ptr<const std::vector<vantu::LogTransition>>(info, &info->transitions));
     const std::int64_t filled = StatusBytes("VmRSS");
     TransitionsWidget table;

@@ -1,18 +1,11 @@
 #include "replay/log_preparation.h"
 
 #include <algorithm>
-#include <bitset>
-#include <limits>
 
 #include "utils/transitions_model.h"
 
 namespace vantu
 {
-
-namespace
-{
-constexpr std::size_t kUidCount = std::size_t{std::numeric_limits<uint16_t>::max()} + 1;
-}
 
 void SortTransitions(LogInfo& info)
 {
@@ -23,15 +16,20 @@ void SortTransitions(LogInfo& info)
   }
 }
 
-void NameTransitionNodes(TransitionsModel& model, const std::vector<LogTransition>& transitions,
-                         const std::function<QString(uint16_t)>& nameOf)
+NodeUidSet UsedNodeUids(const std::vector<LogTransition>& transitions)
 {
-  std::bitset<kUidCount> used;
+  NodeUidSet used;
   for (const LogTransition& transition : transitions)
   {
     used.set(transition.node_uid);
   }
-  for (std::size_t uid = 0; uid < kUidCount; ++uid)
+  return used;
+}
+
+void NameTransitionNodes(TransitionsModel& model, const NodeUidSet& used,
+                         const std::function<QString(uint16_t)>& nameOf)
+{
+  for (std::size_t uid = 0; uid < used.size(); ++uid)
   {
     if (used.test(uid))
     {

@@ -2,8 +2,10 @@
 
 #include <QString>
 
+#include <bitset>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include <vantu2/log_info.h>
@@ -19,9 +21,15 @@ namespace vantu
 // order among equal times: the player and the table search them by time.
 void SortTransitions(LogInfo& info);
 
-// On the GUI thread: gives `model` the names of every node the transitions name, from
-// `nameOf`, so that the model can take the log's rows on any thread.
-void NameTransitionNodes(TransitionsModel& model, const std::vector<LogTransition>& transitions,
+// One bit per 16-bit node uid.
+using NodeUidSet = std::bitset<std::size_t{std::numeric_limits<uint16_t>::max()} + 1>;
+
+// The uids the transitions name; reads nothing else, so it may run on a worker thread.
+NodeUidSet UsedNodeUids(const std::vector<LogTransition>& transitions);
+
+// On the GUI thread: gives `model` the names of the nodes in `used`, from `nameOf`, so that the
+// model can take the log's rows on any thread.
+void NameTransitionNodes(TransitionsModel& model, const NodeUidSet& used,
                          const std::function<QString(uint16_t)>& nameOf);
 
 }  // namespace vantu

@@ -130,11 +130,17 @@ bool LogReplayMode::loadParsedLog(const QString& path, const LogParser& parser)
     ShowInformation(_left_panel, "Empty log", "The file was parsed correctly, but it doesn't contain any transitions.");
     return false;
   }
-  auto sorting = StartWorkerTask([&info] { vantu::SortTransitions(*info); });
-  AwaitWorkerTask(sorting);
+  // A log in order needs no task, nor the turn of the event loop that awaiting one takes.
+  if (info->unsorted)
+  {
+    auto sorting = StartWorkerTask([&info] { vantu::SortTransitions(*info); });
+    AwaitWorkerTask(sorting);
+  }
   const std::size_t count = info->transitions.size();
   const Microseconds first = info->transitions.front().timestamp;
   const Microseconds last = info->transitions.back().timestamp;
+  // The scan of every transition for the nodes to name runs while the trees load.
+  auto used = StartWorkerTask([&info] { return vantu::UsedNodeUids(info->transitions); });
   if (!loadTree(path, parser.getTreeXML()))
   {
     qDebug() << "treeNotReady";
@@ -145,7 +151,7 @@ bool LogReplayMode::loadParsedLog(const QString& path, const LogParser& parser)
   // Names come from the project store, which only this thread may read; the table task then
   // needs no lookup of its own.
   auto model = std::make_unique<TransitionsModel>(_data_controller);
-  vantu::NameTransitionNodes(*model, info->transitions,
+  vantu::NameTransitionNodes(*model, AwaitWorkerTask(used),
                              [this](uint16_t uid) { return _data_controller->getNodeNameWithUID(uid); });
   // The futures wait for their tasks when destroyed, so nothing they use goes before them.
   auto table = StartWorkerTask([&model, &info] {
