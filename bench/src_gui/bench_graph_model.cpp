@@ -11,8 +11,6 @@
 #include <marionex/introspector.h>
 
 #include <QApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
 
 #include <benchmark/benchmark.h>
 
@@ -246,12 +244,14 @@ void BM_NodeWidgetsUiTree(benchmark::State& state)
   std::size_t bytes = 0;
   for (auto _ : state)
   {
-    QJsonArray trees;
+    marionex::JsonWriter trees;
+    trees.beginArray();
     for (NodeWidget* widget : widgets)
     {
-      trees.append(introspector.getTree(widget, options));
+      introspector.writeTree(trees, widget, options);
     }
-    bytes = QJsonDocument(trees).toJson(QJsonDocument::Compact).size();
+    trees.endArray();
+    bytes = static_cast<std::size_t>(trees.text().size());
   }
   state.counters["widgets"] = static_cast<double>(widgets.size());
   state.counters["MB"] = static_cast<double>(bytes) / 1e6;

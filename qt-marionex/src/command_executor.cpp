@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -43,6 +44,11 @@ QJsonObject runGuarded(const CommandHandler& handler, const QJsonObject& params,
     return commandError(errors::InvocationFailed,
                         QStringLiteral("%1 threw exception: %2").arg(who, QStringLiteral("unknown exception")));
   }
+}
+
+QString builtinCaller(const QString& name)
+{
+  return QStringLiteral("Command '%1'").arg(name);
 }
 
 void addTextState(QWidget* widget, QJsonObject& state)
@@ -132,7 +138,23 @@ Response CommandExecutor::execute(const Command& command)
     }
   }
 
-  QJsonObject result = dispatch(command.name, command.params);
+  QJsonObject result;
+  QByteArray resultText;
+  const auto text = textCommands_.constFind(command.name);
+  if (text != textCommands_.constEnd() && !tracked)
+  {
+    const TextCommandHandler handler = *text;
+    result = runGuarded(
+        [&handler, &resultText](const QJsonObject& params) {
+          resultText = handler(params);
+          return QJsonObject();
+        },
+        command.params, builtinCaller(command.name));
+  }
+  else
+  {
+    result = dispatch(command.name, command.params);
+  }
   const int durationMs = static_cast<int>(timer.elapsed());
 
   if (result.contains(QLatin1String("error")))
@@ -154,6 +176,7 @@ Response CommandExecutor::execute(const Command& command)
     }
   }
   Response response = Response::ok(command.id, result);
+  response.resultText = resultText;
   response.durationMs = durationMs;
   return response;
 }
@@ -254,7 +277,7 @@ QJsonObject CommandExecutor::dispatch(const QString& name, const QJsonObject& pa
 {
   if (const auto builtin = commandRegistry_.constFind(name); builtin != commandRegistry_.constEnd())
   {
-    return runGuarded(*builtin, params, QStringLiteral("Command '%1'").arg(name));
+    return runGuarded(*builtin, params, builtinCaller(name));
   }
   if (customCommands_)
   {
@@ -270,7 +293,16 @@ QJsonObject CommandExecutor::dispatch(const QString& name, const QJsonObject& pa
 
 void CommandExecutor::registerCommand(const QString& name, CommandHandler handler)
 {
+  textCommands_.remove(name);
   commandRegistry_.insert(name, std::move(handler));
+}
+
+void CommandExecutor::registerTextCommand(const QString& name, TextCommandHandler handler)
+{
+  commandRegistry_.insert(name, [handler](const QJsonObject& params) {
+    return QJsonDocument::fromJson(handler(params)).object();
+  });
+  textCommands_.insert(name, std::move(handler));
 }
 
 QJsonObject CommandExecutor::captureWidgetState(QWidget* widget)

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -107,46 +108,93 @@ QJsonObject actionEntry(const QAction* action)
 
 QJsonObject UIIntrospector::getTree(QWidget* root, const TreeOptions& options) const
 {
+  JsonWriter out;
+  writeTree(out, root, options);
+  return QJsonDocument::fromJson(out.text()).object();
+}
+
+void UIIntrospector::writeTree(JsonWriter& out, QWidget* root, const TreeOptions& options) const
+{
   if (root == nullptr)
   {
     root = defaultRootWidget();
   }
-  return widgetToJson(root, 0, options);
+  if (!writeWidget(out, root, 0, options))
+  {
+    out.value(QJsonObject());
+  }
 }
 
 QJsonObject UIIntrospector::widgetToJson(QWidget* widget, int depth, const TreeOptions& options) const
 {
+  JsonWriter out;
+  return writeWidget(out, widget, depth, options) ? QJsonDocument::fromJson(out.text()).object() : QJsonObject();
+}
+
+bool UIIntrospector::writeWidget(JsonWriter& out, QWidget* widget, int depth, const TreeOptions& options) const
+{
   if (widget == nullptr || (options.maxDepth >= 0 && depth > options.maxDepth) ||
       (!options.includeInvisible && !widget->isVisible()))
   {
-    return {};
-  }
-
-  QJsonArray children;
-  for (QWidget* child : heldWidgets(widget))
-  {
-    const QJsonObject node = widgetToJson(child, depth + 1, options);
-    if (!node.isEmpty())
-    {
-      children.append(node);
-    }
+    return false;
   }
 
   // A filtered-out widget hands its place to what was found below it.
   if (!options.classFilter.isEmpty() &&
       !options.classFilter.contains(QString::fromLatin1(widget->metaObject()->className())))
   {
-    if (children.isEmpty())
+    JsonWriter below;
+    const int found = writeChildren(below, widget, depth, options);
+    if (found == 0)
     {
-      return {};
+      return false;
     }
-    if (children.size() == 1)
+    if (found == 1)
     {
-      return children.first().toObject();
+      out.raw(below.text());
+      return true;
     }
-    return QJsonObject{{QLatin1String("children"), children}};
+    const JsonWriter::LateMember children[] = {{QLatin1StringView("children"), [&below](JsonWriter& into) {
+                                                  into.beginArray();
+                                                  into.raw(below.text());
+                                                  into.endArray();
+                                                  return true;
+                                                }}};
+    out.object({}, children);
+    return true;
   }
 
+  // Sorted by key, as the object's own members are.
+  const JsonWriter::LateMember late[] = {
+      {QLatin1StringView("children"),
+       [&](JsonWriter& into) {
+         into.beginArray();
+         const int found = writeChildren(into, widget, depth, options);
+         into.endArray();
+         return found > 0;
+       }},
+      {QLatin1StringView("properties"),
+       [&](JsonWriter& into) {
+         writeProperties(into, widget);
+         return true;
+       }},
+  };
+  out.object(nodeMembers(widget, options), std::span(late).first(options.includeProperties ? 2 : 1));
+  return true;
+}
+
+int UIIntrospector::writeChildren(JsonWriter& out, QWidget* widget, int depth, const TreeOptions& options) const
+{
+  int found = 0;
+  for (QWidget* child : heldWidgets(widget))
+  {
+    found += writeWidget(out, child, depth + 1, options) ? 1 : 0;
+  }
+  return found;
+}
+
+QJsonObject UIIntrospector::nodeMembers(QWidget* widget, const TreeOptions& options) const
+{
   QJsonObject node = latin1Object({
       {QLatin1String("objectName"), widget->objectName()},
       {QLatin1String("class"), QString::fromLatin1(widget->metaObject()->className())},
@@ -161,14 +209,6 @@ QJsonObject UIIntrospector::widgetToJson(QWidget* widget, int depth, const TreeO
   mergeInto(node, getWidgetSpecificProps(widget));
   insertIfNotEmpty(node, "toolTip", widget->toolTip());
   insertIfNotEmpty(node, "accessibleName", widget->accessibleName());
-  if (options.includeProperties)
-  {
-    node.insert(QLatin1String("properties"), listProperties(widget));
-  }
-  if (!children.isEmpty())
-  {
-    node.insert(QLatin1String("children"), children);
-  }
   return node;
 }
 
@@ -216,14 +256,14 @@ QList<UIIntrospector::PropertyEntry>& UIIntrospector::propertyEntries(const QMet
           {QLatin1String("readable"), property.isReadable()},
           {QLatin1String("writable"), property.isWritable()},
       };
-      made.append({property, fixed, {}, 0});
+      made.append({property, fixed, JsonWriter::write(fixed), {}, 0});
     }
     found = propertyEntries_.insert(meta, made);
   }
   return *found;
 }
 
-const QJsonObject& UIIntrospector::entryFor(PropertyEntry& entry, QVariant value) const
+const QByteArray& UIIntrospector::entryFor(PropertyEntry& entry, QVariant value) const
 {
   constexpr qsizetype kRecentValues = 8;
   if (value.isValid())
@@ -236,8 +276,9 @@ const QJsonObject& UIIntrospector::entryFor(PropertyEntry& entry, QVariant value
       }
     }
   }
-  QJsonObject json = entry.fixed;
-  json.insert(QLatin1String("value"), propertyToJson(value));
+  QJsonObject withValue = entry.fixed;
+  withValue.insert(QLatin1String("value"), propertyToJson(value));
+  QByteArray json = JsonWriter::write(withValue);
   if (entry.recent.size() < kRecentValues)
   {
     entry.recent.append({std::move(value), std::move(json)});
@@ -251,16 +292,23 @@ const QJsonObject& UIIntrospector::entryFor(PropertyEntry& entry, QVariant value
 
 QJsonArray UIIntrospector::listProperties(QWidget* widget) const
 {
-  QJsonArray entries;
   if (widget == nullptr)
   {
-    return entries;
+    return {};
   }
+  JsonWriter out;
+  writeProperties(out, widget);
+  return QJsonDocument::fromJson(out.text()).array();
+}
+
+void UIIntrospector::writeProperties(JsonWriter& out, QWidget* widget) const
+{
+  out.beginArray();
   for (PropertyEntry& entry : propertyEntries(widget->metaObject()))
   {
-    entries.append(entry.property.isReadable() ? entryFor(entry, entry.property.read(widget)) : entry.fixed);
+    out.raw(entry.property.isReadable() ? entryFor(entry, entry.property.read(widget)) : entry.fixedText);
   }
-  return entries;
+  out.endArray();
 }
 
 QJsonArray UIIntrospector::listActions(QWidget* widget) const

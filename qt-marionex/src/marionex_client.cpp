@@ -55,7 +55,7 @@ Result<QJsonObject> MarionexClient::executeForResult(const QString& command, con
 {
   const Response response =
       executor_->execute(Command{QUuid::createUuid().toString(QUuid::WithoutBraces), command, params, {}});
-  return response.success ? Result<QJsonObject>::ok(response.result) : Result<QJsonObject>::fail(response.error);
+  return response.success ? Result<QJsonObject>::ok(response.resultObject()) : Result<QJsonObject>::fail(response.error);
 }
 
 Result<void> MarionexClient::execute(const QString& command, const QJsonObject& params)

@@ -1,5 +1,11 @@
 #include <marionex/response.h>
 
+#include <marionex/json_writer.h>
+
+#include <QJsonDocument>
+
+#include <span>
+
 namespace marionex
 {
 
@@ -21,6 +27,11 @@ Response Response::fail(const QString& id, const QString& code, const QString& m
   return response;
 }
 
+QJsonObject Response::resultObject() const
+{
+  return resultText.isEmpty() ? result : QJsonDocument::fromJson(resultText).object();
+}
+
 QJsonObject Response::toJson() const
 {
   QJsonObject json{
@@ -31,15 +42,35 @@ QJsonObject Response::toJson() const
   {
     json.insert(QLatin1String("error"), error.toJson());
   }
-  else if (!result.isEmpty())
+  else if (const QJsonObject object = resultObject(); !object.isEmpty())
   {
-    json.insert(QLatin1String("result"), result);
+    json.insert(QLatin1String("result"), object);
   }
   if (durationMs > 0)
   {
     json.insert(QLatin1String("duration_ms"), durationMs);
   }
   return json;
+}
+
+QByteArray Response::toJsonText(const QJsonObject& envelope) const
+{
+  Response head = *this;
+  head.resultText.clear();
+  QJsonObject json = head.toJson();
+  for (auto it = envelope.begin(); it != envelope.end(); ++it)
+  {
+    json.insert(it.key(), it.value());
+  }
+  // An empty result is left out, as toJson() leaves it out.
+  const bool textResult = success && !resultText.isEmpty() && resultText != "{}";
+  const JsonWriter::LateMember late[] = {{QLatin1StringView("result"), [this](JsonWriter& out) {
+                                            out.raw(resultText);
+                                            return true;
+                                          }}};
+  JsonWriter out;
+  out.object(json, std::span(late).first(textResult ? 1 : 0));
+  return out.take();
 }
 
 }  // namespace marionex

@@ -2,6 +2,7 @@
 
 #include <marionex/error_codes.h>
 #include <marionex/event_types.h>
+#include <marionex/json_writer.h>
 #include <marionex/message_type.h>
 
 #include "builtin_command_names.h"
@@ -208,6 +209,9 @@ void Server::admit(QWebSocket* socket)
     return;
   }
 
+  // Every message in one frame: a Qt peer spends time on each frame of a long message that grows
+  // with what came before, seconds for a whole-UI tree in the default frames.
+  socket->setOutgoingFrameSize(socket->maxOutgoingFrameSize());
   const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
   clients_.insert(id, ClientInfo{socket, id, true});
   socketToClientId_.insert(socket, id);
@@ -381,19 +385,22 @@ void Server::runTransaction(const QString& clientId, const Transaction& transact
   sendResponse(client->socket, json);
 }
 
-void Server::sendResponse(QWebSocket* client, const QJsonObject& response)
+void Server::sendText(QWebSocket* client, const QByteArray& json)
 {
   if (client)
   {
-    client->sendTextMessage(QString::fromUtf8(QJsonDocument(response).toJson(QJsonDocument::Compact)));
+    client->sendTextMessage(QString::fromUtf8(json));
   }
+}
+
+void Server::sendResponse(QWebSocket* client, const QJsonObject& response)
+{
+  sendText(client, JsonWriter::write(response));
 }
 
 void Server::sendReply(QWebSocket* client, const Response& response)
 {
-  QJsonObject json = response.toJson();
-  json.insert(QLatin1String("type"), messageTypeToString(MessageType::Response));
-  sendResponse(client, json);
+  sendText(client, response.toJsonText({{QLatin1String("type"), messageTypeToString(MessageType::Response)}}));
 }
 
 void Server::sendMessageError(QWebSocket* client, const QString& code, const QString& message)

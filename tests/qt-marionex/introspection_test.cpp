@@ -440,3 +440,38 @@ TEST(IntrospectionCommands, TargetCommandsDescribeOrReportTheMissingWidget)
 }
 
 #include "introspection_test.moc"
+
+// The tree is written as text straight from the widgets; that text must be exactly what Qt writes
+// for the same value, so that a client sees the reply it always saw, keys in the same order.
+TEST(IntrospectionCommands, TreeTextIsWhatQtWritesForTheSameTree)
+{
+  FixtureWindows windows;
+  windows.main->setWindowTitle(QString::fromUtf8("Main \"window\" é 😀"));
+  windows.main->setToolTip("tab\there");
+  windows.nameEdit->setText(QString::fromUtf8("naïve\\path\n"));
+  windows.main->show();
+  CommandExecutor executor;
+
+  const QJsonObject envelope{{"type", "response"}};
+  for (const QJsonObject& params :
+       {QJsonObject{{"all_windows", true}, {"include_properties", true}, {"include_invisible", true}},
+        QJsonObject{{"root", "@name:frame"}, {"depth", 1}}, QJsonObject{{"root", "@name:nothing"}},
+        QJsonObject{{"all_windows", true}, {"depth", 0}}})
+  {
+    const Response response = executor.execute(Command{"t1", "get_tree", params, {}});
+    const QByteArray text = response.toJsonText(envelope);
+    QJsonObject expected = response.toJson();
+    expected.insert("type", "response");
+    EXPECT_EQ(text, QJsonDocument(expected).toJson(QJsonDocument::Compact)) << QJsonDocument(params).toJson().constData();
+    EXPECT_EQ(response.resultObject(), executor.dispatch("get_tree", params));
+  }
+
+  const UIIntrospector introspector;
+  UIIntrospector::TreeOptions filtered;
+  filtered.classFilter = QStringList{"QPushButton", "QLineEdit"};
+  JsonWriter out;
+  introspector.writeTree(out, windows.main.get(), filtered);
+  const QJsonObject tree = QJsonDocument::fromJson(out.text()).object();
+  EXPECT_GE(tree.value("children").toArray().size(), 2);
+  EXPECT_EQ(out.text(), QJsonDocument(tree).toJson(QJsonDocument::Compact));
+}

@@ -334,3 +334,14 @@ TEST_F(ServerTest, RollsBackPropertyChangesOfAFailedTransactionOverTheWire)
   EXPECT_EQ(windows.nameEdit->text(), "");
   EXPECT_TRUE(windows.enableCheck->isChecked()) << "a change made outside the transaction stays";
 }
+
+// A long reply comes whole and in one frame.
+TEST_F(ServerTest, SendsALongReplyInOneFrame)
+{
+  auto client = connected();
+  QSignalSpy frames(&client->socket(), &QWebSocket::textFrameReceived);
+  const QString text = QString(3 * 1024 * 1024, QChar(u'x')) + QString::fromUtf8(" é\"\n");
+  const QJsonObject answer = client->request(command("big", "echo", {{"text", text}}));
+  EXPECT_EQ(answer.value("result").toObject().value("text").toString(), text);
+  EXPECT_EQ(frames.count(), 1);
+}

@@ -64,6 +64,8 @@ public:
 
   QJsonObject dispatch(const QString& name, const QJsonObject& params);
   void registerCommand(const QString& name, CommandHandler handler);
+  // Dispatched like the others; a single command's response carries the text as it is.
+  void registerTextCommand(const QString& name, TextCommandHandler handler);
 
   static QJsonObject captureWidgetState(QWidget* widget);
   static QJsonArray computeStateChanges(const QJsonObject& before, const QJsonObject& after);
@@ -76,6 +78,7 @@ private:
   void initializeCommandRegistry();
 
   CommandTable commandRegistry_;
+  QHash<QString, TextCommandHandler> textCommands_;
   QStack<UndoAction> undoStack_;
   ElementFinder finder_;
   UIIntrospector introspector_;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <marionex/json_writer.h>
+
+#include <QByteArray>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -17,7 +20,7 @@ namespace marionex
 {
 
 // Describes live widgets as JSON for automation clients. What it answers depends only on the
-// widgets; it keeps the JSON of property entries between calls to answer faster.
+// widgets; it keeps the JSON text of property entries between calls to answer faster.
 class UIIntrospector
 {
 public:
@@ -31,6 +34,8 @@ public:
   };
 
   QJsonObject getTree(QWidget* root, const TreeOptions& options) const;
+  // The same tree written as JSON text: a whole-UI tree is too large to build as objects first.
+  void writeTree(JsonWriter& out, QWidget* root, const TreeOptions& options) const;
   QJsonObject describe(QWidget* widget) const;
   QJsonArray listProperties(QWidget* widget) const;
   QJsonArray listActions(QWidget* widget) const;
@@ -44,14 +49,23 @@ private:
   struct PropertyEntry
   {
     QMetaProperty property;
-    // The entry without its value.
+    // The entry without its value, as an object and as text.
     QJsonObject fixed;
-    // The last distinct values listed with their whole entries: the widgets of a class share most
-    // values, and the same child in many alike parents repeats a few, such as its geometry.
-    QList<std::pair<QVariant, QJsonObject>> recent;
+    QByteArray fixedText;
+    // The last distinct values listed with the text of their whole entries: the widgets of a
+    // class share most values, and the same child in many alike parents repeats a few, such as
+    // its geometry.
+    QList<std::pair<QVariant, QByteArray>> recent;
     qsizetype next_replaced = 0;
   };
-  const QJsonObject& entryFor(PropertyEntry& entry, QVariant value) const;
+  // Whether the widget got a node.
+  bool writeWidget(JsonWriter& out, QWidget* widget, int depth, const TreeOptions& options) const;
+  // The number of child nodes written.
+  int writeChildren(JsonWriter& out, QWidget* widget, int depth, const TreeOptions& options) const;
+  void writeProperties(JsonWriter& out, QWidget* widget) const;
+  // The node's members but its children and properties.
+  QJsonObject nodeMembers(QWidget* widget, const TreeOptions& options) const;
+  const QByteArray& entryFor(PropertyEntry& entry, QVariant value) const;
   // A whole-UI tree lists the properties of tens of thousands of widgets of a few classes.
   QList<PropertyEntry>& propertyEntries(const QMetaObject* meta) const;
 

@@ -2,6 +2,7 @@
 
 #include <marionex/error_details.h>
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QString>
 
@@ -14,13 +15,20 @@ struct Response
   QString id;
   bool success = false;
   QJsonObject result;
+  // The result as compact JSON text instead of `result`, from commands that write it so.
+  QByteArray resultText;
   ErrorDetails error;
   int durationMs = 0;
 
   static Response ok(const QString& id, const QJsonObject& result);
   static Response fail(const QString& id, const QString& code, const QString& message,
                        const QJsonObject& details = {});
+  // `result`, or the object that `resultText` holds.
+  QJsonObject resultObject() const;
   QJsonObject toJson() const;
+  // The compact JSON text of toJson() with the members of `envelope` added, a result given as
+  // text copied as it is.
+  QByteArray toJsonText(const QJsonObject& envelope) const;
 };
 
 }  // namespace marionex

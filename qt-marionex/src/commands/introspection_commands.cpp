@@ -6,6 +6,7 @@
 #include <marionex/command_executor.h>
 #include <marionex/error_codes.h>
 #include <marionex/introspector.h>
+#include <marionex/json_writer.h>
 
 #include <QApplication>
 #include <QJsonArray>
@@ -15,6 +16,18 @@ namespace marionex
 {
 namespace
 {
+
+// A window entry but its tree.
+QJsonObject windowMembers(QWidget* window)
+{
+  return QJsonObject{
+      {QLatin1String("objectName"), window->objectName()},
+      {QLatin1String("windowTitle"), window->windowTitle()},
+      {QLatin1String("className"), QString::fromLatin1(window->metaObject()->className())},
+      {QLatin1String("isModal"), window->isModal()},
+      {QLatin1String("isActiveWindow"), window->isActiveWindow()},
+  };
+}
 
 // The "root" parameter as a widget; a missing or unresolvable root is no error.
 QWidget* optionalRoot(CommandExecutor& executor, const QJsonObject& params)
@@ -27,7 +40,7 @@ QWidget* optionalRoot(CommandExecutor& executor, const QJsonObject& params)
   return executor.resolveTarget(QJsonObject{{QLatin1String("target"), params.value(QLatin1String("root"))}}, ignored);
 }
 
-QJsonObject getTree(CommandExecutor& executor, const QJsonObject& params)
+QByteArray getTree(CommandExecutor& executor, const QJsonObject& params)
 {
   UIIntrospector::TreeOptions options;
   options.maxDepth = params.value(QLatin1String("depth")).toInt(options.maxDepth);
@@ -35,28 +48,37 @@ QJsonObject getTree(CommandExecutor& executor, const QJsonObject& params)
   options.includeGeometry = params.value(QLatin1String("include_geometry")).toBool(options.includeGeometry);
   options.includeProperties = params.value(QLatin1String("include_properties")).toBool(options.includeProperties);
   const UIIntrospector& introspector = executor.introspector();
+  JsonWriter out;
 
   if (params.value(QLatin1String("all_windows")).toBool(false))
   {
-    QJsonArray windows;
+    QWidgetList shown;
     for (QWidget* window : topLevelWindows())
     {
-      if (!window->isVisible() && !options.includeInvisible)
+      if (window->isVisible() || options.includeInvisible)
       {
-        continue;
+        shown.append(window);
       }
-      windows.append(QJsonObject{
-          {QLatin1String("objectName"), window->objectName()},
-          {QLatin1String("windowTitle"), window->windowTitle()},
-          {QLatin1String("className"), QString::fromLatin1(window->metaObject()->className())},
-          {QLatin1String("isModal"), window->isModal()},
-          {QLatin1String("isActiveWindow"), window->isActiveWindow()},
-          {QLatin1String("tree"), introspector.getTree(window, options)},
-      });
     }
-    return QJsonObject{{QLatin1String("windows"), windows}, {QLatin1String("count"), static_cast<int>(windows.size())}};
+    const JsonWriter::LateMember windows[] = {{QLatin1StringView("windows"), [&](JsonWriter& list) {
+                                                 list.beginArray();
+                                                 for (QWidget* window : shown)
+                                                 {
+                                                   const JsonWriter::LateMember tree[] = {
+                                                       {QLatin1StringView("tree"), [&](JsonWriter& into) {
+                                                          introspector.writeTree(into, window, options);
+                                                          return true;
+                                                        }}};
+                                                   list.object(windowMembers(window), tree);
+                                                 }
+                                                 list.endArray();
+                                                 return true;
+                                               }}};
+    out.object(QJsonObject{{QLatin1String("count"), static_cast<int>(shown.size())}}, windows);
+    return out.take();
   }
-  return introspector.getTree(optionalRoot(executor, params), options);
+  introspector.writeTree(out, optionalRoot(executor, params), options);
+  return out.take();
 }
 
 // Resolves "target" and hands the widget on, or answers the look-up failure.
@@ -88,7 +110,7 @@ QJsonObject getFormFields(CommandExecutor& executor, const QJsonObject& params)
 
 void registerIntrospectionCommands(CommandExecutor& executor)
 {
-  executor.registerCommand(QStringLiteral("get_tree"),
+  executor.registerTextCommand(QStringLiteral("get_tree"),
                            [&executor](const QJsonObject& params) { return getTree(executor, params); });
   executor.registerCommand(QStringLiteral("describe"), [&executor](const QJsonObject& params) {
     return withTarget(executor, params, [&executor](QWidget* widget) { return executor.introspector().describe(widget); });

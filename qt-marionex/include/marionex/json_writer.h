@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QLatin1StringView>
+#include <QStringView>
+
+#include <functional>
+#include <span>
+
+namespace marionex
+{
+
+// Writes compact JSON as UTF-8, byte for byte as QJsonDocument::toJson(Compact) writes the same
+// value, but straight into one buffer: a whole-UI tree is far too large to build as objects
+// first. Commas between members and elements are placed by the writer.
+class JsonWriter
+{
+public:
+  // A point to go back to, for a member that turns out to have nothing to say.
+  struct Mark
+  {
+    qsizetype size = 0;
+    bool comma = false;
+  };
+
+  // A member written in place by a callback, which answers whether it wrote a value; a member
+  // that wrote none is taken back.
+  struct LateMember
+  {
+    QLatin1StringView key;
+    std::function<bool(JsonWriter&)> write;
+  };
+
+  void beginObject();
+  void endObject();
+  void beginArray();
+  void endArray();
+  void key(QLatin1StringView name);
+  void key(QStringView name);
+
+  void value(const QJsonValue& json);
+  void value(const QJsonObject& json);
+  void value(const QJsonArray& json);
+  void value(QStringView text);
+  void value(bool flag);
+  void value(qint64 number);
+  void value(int number) { value(qint64{number}); }
+  void value(double number);
+  void null();
+  // JSON text that stands where one value, or a run of array elements, would stand.
+  void raw(QByteArrayView json);
+
+  // The members of `members` and the late ones merged in key order, as QJsonObject keeps them.
+  // `late` must be sorted by key and share no key with `members`.
+  void object(const QJsonObject& members, std::span<const LateMember> late);
+
+  Mark mark() const { return {text_.size(), comma_}; }
+  void rewind(Mark to);
+
+  const QByteArray& text() const { return text_; }
+  QByteArray take() { return std::move(text_); }
+
+  static QByteArray write(const QJsonValue& json);
+
+private:
+  void separate();
+  void writeString(QStringView text);
+
+  QByteArray text_;
+  bool comma_ = false;  // whether the next member or element needs a comma before it
+};
+
+}  // namespace marionex
