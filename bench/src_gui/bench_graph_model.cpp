@@ -241,7 +241,7 @@ void BM_NodeWidgetsUiTree(benchmark::State& state)
   marionex::UIIntrospector::TreeOptions options;
   options.includeInvisible = true;
   options.includeProperties = true;
-  std::size_t bytes = 0;
+  QString text;
   for (auto _ : state)
   {
     marionex::JsonWriter trees;
@@ -251,8 +251,9 @@ void BM_NodeWidgetsUiTree(benchmark::State& state)
       introspector.writeTree(trees, widget, options);
     }
     trees.endArray();
-    bytes = static_cast<std::size_t>(trees.text().size());
+    text = trees.take();
   }
+  const auto bytes = static_cast<std::size_t>(text.toUtf8().size());
   state.counters["widgets"] = static_cast<double>(widgets.size());
   state.counters["MB"] = static_cast<double>(bytes) / 1e6;
 }

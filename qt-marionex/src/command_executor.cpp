@@ -139,7 +139,7 @@ Response CommandExecutor::execute(const Command& command)
   }
 
   QJsonObject result;
-  QByteArray resultText;
+  QString resultText;
   const auto text = textCommands_.constFind(command.name);
   if (text != textCommands_.constEnd() && !tracked)
   {
@@ -300,7 +300,7 @@ void CommandExecutor::registerCommand(const QString& name, CommandHandler handle
 void CommandExecutor::registerTextCommand(const QString& name, TextCommandHandler handler)
 {
   commandRegistry_.insert(name, [handler](const QJsonObject& params) {
-    return QJsonDocument::fromJson(handler(params)).object();
+    return QJsonDocument::fromJson(handler(params).toUtf8()).object();
   });
   textCommands_.insert(name, std::move(handler));
 }

@@ -110,7 +110,7 @@ QJsonObject UIIntrospector::getTree(QWidget* root, const TreeOptions& options) c
 {
   JsonWriter out;
   writeTree(out, root, options);
-  return QJsonDocument::fromJson(out.text()).object();
+  return QJsonDocument::fromJson(out.text().toUtf8()).object();
 }
 
 void UIIntrospector::writeTree(JsonWriter& out, QWidget* root, const TreeOptions& options) const
@@ -128,7 +128,11 @@ void UIIntrospector::writeTree(JsonWriter& out, QWidget* root, const TreeOptions
 QJsonObject UIIntrospector::widgetToJson(QWidget* widget, int depth, const TreeOptions& options) const
 {
   JsonWriter out;
-  return writeWidget(out, widget, depth, options) ? QJsonDocument::fromJson(out.text()).object() : QJsonObject();
+  if (!writeWidget(out, widget, depth, options))
+  {
+    return {};
+  }
+  return QJsonDocument::fromJson(out.text().toUtf8()).object();
 }
 
 bool UIIntrospector::writeWidget(JsonWriter& out, QWidget* widget, int depth, const TreeOptions& options) const
@@ -256,29 +260,45 @@ QList<UIIntrospector::PropertyEntry>& UIIntrospector::propertyEntries(const QMet
           {QLatin1String("readable"), property.isReadable()},
           {QLatin1String("writable"), property.isWritable()},
       };
-      made.append({property, fixed, JsonWriter::write(fixed), {}, 0});
+      // Written once with a null value, then cut around that value.
+      qsizetype valueAt = 0;
+      const JsonWriter::LateMember value[] = {{QLatin1StringView("value"), [&valueAt](JsonWriter& out) {
+                                                 valueAt = out.text().size();
+                                                 out.null();
+                                                 return true;
+                                               }}};
+      JsonWriter withNull;
+      withNull.object(fixed, value);
+      const QString& nullText = withNull.text();
+      made.append({property, JsonWriter::write(fixed), nullText.left(valueAt), nullText.mid(valueAt + QLatin1StringView("null").size()), nullText,
+                   QMetaType::UnknownType, {}, 0});
     }
     found = propertyEntries_.insert(meta, made);
   }
   return *found;
 }
 
-const QByteArray& UIIntrospector::entryFor(PropertyEntry& entry, QVariant value) const
+const QString& UIIntrospector::entryFor(PropertyEntry& entry, QVariant value) const
 {
   constexpr qsizetype kRecentValues = 8;
-  if (value.isValid())
+  if (!value.isValid() || value.typeId() == entry.nullType)
   {
-    for (const auto& [known, json] : entry.recent)
+    return entry.nullText;
+  }
+  for (const auto& [known, json] : entry.recent)
+  {
+    if (known == value)
     {
-      if (known == value)
-      {
-        return json;
-      }
+      return json;
     }
   }
-  QJsonObject withValue = entry.fixed;
-  withValue.insert(QLatin1String("value"), propertyToJson(value));
-  QByteArray json = JsonWriter::write(withValue);
+  const QJsonValue shown = propertyToJson(value);
+  if (shown.isNull() && !value.canConvert<QString>())
+  {
+    entry.nullType = value.typeId();
+    return entry.nullText;
+  }
+  QString json = entry.beforeValue + JsonWriter::write(shown) + entry.afterValue;
   if (entry.recent.size() < kRecentValues)
   {
     entry.recent.append({std::move(value), std::move(json)});
@@ -298,7 +318,7 @@ QJsonArray UIIntrospector::listProperties(QWidget* widget) const
   }
   JsonWriter out;
   writeProperties(out, widget);
-  return QJsonDocument::fromJson(out.text()).array();
+  return QJsonDocument::fromJson(out.text().toUtf8()).array();
 }
 
 void UIIntrospector::writeProperties(JsonWriter& out, QWidget* widget) const

@@ -4,6 +4,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <string_view>
 
 namespace marionex
 {
@@ -14,6 +15,10 @@ char hexDigit(unsigned value)
 {
   return static_cast<char>(value < 10 ? '0' + value : 'a' + value - 10);
 }
+
+// The units written as a backslash and a letter, and their letters.
+constexpr std::u16string_view kEscapedUnits = u"\"\\\b\f\n\r\t";
+constexpr std::u16string_view kEscapeLetters = u"\"\\bfnrt";
 
 bool isHighSurrogate(char16_t unit)
 {
@@ -31,7 +36,7 @@ void JsonWriter::separate()
 {
   if (comma_)
   {
-    text_.append(',');
+    text_.append(u',');
   }
   comma_ = true;
 }
@@ -39,33 +44,33 @@ void JsonWriter::separate()
 void JsonWriter::beginObject()
 {
   separate();
-  text_.append('{');
+  text_.append(u'{');
   comma_ = false;
 }
 
 void JsonWriter::endObject()
 {
-  text_.append('}');
+  text_.append(u'}');
   comma_ = true;
 }
 
 void JsonWriter::beginArray()
 {
   separate();
-  text_.append('[');
+  text_.append(u'[');
   comma_ = false;
 }
 
 void JsonWriter::endArray()
 {
-  text_.append(']');
+  text_.append(u']');
   comma_ = true;
 }
 
 void JsonWriter::key(QLatin1StringView name)
 {
   separate();
-  text_.append('"').append(name.data(), name.size()).append("\":");
+  text_.append(u'"').append(name).append(QLatin1StringView("\":"));
   comma_ = false;
 }
 
@@ -73,7 +78,7 @@ void JsonWriter::key(QStringView name)
 {
   separate();
   writeString(name);
-  text_.append(':');
+  text_.append(u':');
   comma_ = false;
 }
 
@@ -135,30 +140,30 @@ void JsonWriter::value(QStringView text)
 void JsonWriter::value(bool flag)
 {
   separate();
-  text_.append(flag ? "true" : "false");
+  text_.append(flag ? QLatin1StringView("true") : QLatin1StringView("false"));
 }
 
 void JsonWriter::value(qint64 number)
 {
   separate();
-  text_.append(QByteArray::number(number));
+  text_.append(QString::number(number));
 }
 
 void JsonWriter::value(double number)
 {
   separate();
   // JSON has no infinities and no NaN.
-  text_.append(std::isfinite(number) ? QByteArray::number(number, 'g', QLocale::FloatingPointShortest)
-                                     : QByteArray("null"));
+  text_.append(std::isfinite(number) ? QString::number(number, 'g', QLocale::FloatingPointShortest)
+                                     : QStringLiteral("null"));
 }
 
 void JsonWriter::null()
 {
   separate();
-  text_.append("null");
+  text_.append(QLatin1StringView("null"));
 }
 
-void JsonWriter::raw(QByteArrayView json)
+void JsonWriter::raw(QStringView json)
 {
   separate();
   text_.append(json);
@@ -200,97 +205,59 @@ void JsonWriter::rewind(Mark to)
   comma_ = to.comma;
 }
 
-QByteArray JsonWriter::write(const QJsonValue& json)
+QString JsonWriter::write(const QJsonValue& json)
 {
   JsonWriter writer;
   writer.value(json);
   return writer.take();
 }
 
-// Escapes what JSON requires and writes the rest as UTF-8; a lone surrogate, which UTF-8 cannot
-// carry, becomes an escape as in Qt's own writer.
+// Escapes what JSON requires and copies the rest; a lone surrogate, which UTF-8 cannot carry,
+// becomes an escape as in Qt's own writer.
 void JsonWriter::writeString(QStringView text)
 {
   const qsizetype start = text_.size();
-  // At most six bytes per UTF-16 unit, and the quotes.
+  // At most six units for one, and the quotes.
   text_.resize(start + 6 * text.size() + 2);
-  char* out = text_.data() + start;
-  *out++ = '"';
+  char16_t* out = reinterpret_cast<char16_t*>(text_.data()) + start;
+  const auto shortEscape = [&out](char16_t letter) {
+    *out++ = u'\\';
+    *out++ = letter;
+  };
+  const auto unicodeEscape = [&out, &shortEscape](char16_t unit) {
+    shortEscape(u'u');
+    for (int shift = 12; shift >= 0; shift -= 4)
+    {
+      *out++ = static_cast<char16_t>(hexDigit((unit >> shift) & 0xf));
+    }
+  };
+  *out++ = u'"';
   const char16_t* in = text.utf16();
   const char16_t* const end = in + text.size();
   while (in != end)
   {
     const char16_t unit = *in++;
-    if (unit < 0x80)
+    if (unit >= 0x20 && unit != u'"' && unit != u'\\' && !isHighSurrogate(unit) && !isLowSurrogate(unit))
     {
-      if (unit >= 0x20 && unit != '"' && unit != '\\')
-      {
-        *out++ = static_cast<char>(unit);
-        continue;
-      }
-      *out++ = '\\';
-      switch (unit)
-      {
-      case '"':
-        *out++ = '"';
-        break;
-      case '\\':
-        *out++ = '\\';
-        break;
-      case '\b':
-        *out++ = 'b';
-        break;
-      case '\f':
-        *out++ = 'f';
-        break;
-      case '\n':
-        *out++ = 'n';
-        break;
-      case '\r':
-        *out++ = 'r';
-        break;
-      case '\t':
-        *out++ = 't';
-        break;
-      default:
-        *out++ = 'u';
-        *out++ = '0';
-        *out++ = '0';
-        *out++ = hexDigit(unit >> 4);
-        *out++ = hexDigit(unit & 0xf);
-      }
+      *out++ = unit;
+      continue;
     }
-    else if (unit < 0x800)
+    if (const auto letter = kEscapedUnits.find(unit); letter != std::u16string_view::npos)
     {
-      *out++ = static_cast<char>(0xc0 | (unit >> 6));
-      *out++ = static_cast<char>(0x80 | (unit & 0x3f));
+      shortEscape(kEscapeLetters[letter]);
     }
     else if (isHighSurrogate(unit) && in != end && isLowSurrogate(*in))
     {
-      const char32_t point = 0x10000 + ((char32_t(unit) - 0xd800) << 10) + (char32_t(*in++) - 0xdc00);
-      *out++ = static_cast<char>(0xf0 | (point >> 18));
-      *out++ = static_cast<char>(0x80 | ((point >> 12) & 0x3f));
-      *out++ = static_cast<char>(0x80 | ((point >> 6) & 0x3f));
-      *out++ = static_cast<char>(0x80 | (point & 0x3f));
-    }
-    else if (isHighSurrogate(unit) || isLowSurrogate(unit))
-    {
-      *out++ = '\\';
-      *out++ = 'u';
-      for (int shift = 12; shift >= 0; shift -= 4)
-      {
-        *out++ = hexDigit((unit >> shift) & 0xf);
-      }
+      *out++ = unit;
+      *out++ = *in++;
     }
     else
     {
-      *out++ = static_cast<char>(0xe0 | (unit >> 12));
-      *out++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3f));
-      *out++ = static_cast<char>(0x80 | (unit & 0x3f));
+      unicodeEscape(unit);
     }
   }
-  *out++ = '"';
-  text_.truncate(out - text_.data());
+  *out++ = u'"';
+  text_.truncate(out - reinterpret_cast<const char16_t*>(text_.constData()));
 }
 
 }  // namespace marionex

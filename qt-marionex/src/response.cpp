@@ -29,7 +29,7 @@ Response Response::fail(const QString& id, const QString& code, const QString& m
 
 QJsonObject Response::resultObject() const
 {
-  return resultText.isEmpty() ? result : QJsonDocument::fromJson(resultText).object();
+  return resultText.isEmpty() ? result : QJsonDocument::fromJson(resultText.toUtf8()).object();
 }
 
 QJsonObject Response::toJson() const
@@ -53,7 +53,7 @@ QJsonObject Response::toJson() const
   return json;
 }
 
-QByteArray Response::toJsonText(const QJsonObject& envelope) const
+QString Response::toJsonText(const QJsonObject& envelope) const
 {
   Response head = *this;
   head.resultText.clear();
@@ -63,7 +63,7 @@ QByteArray Response::toJsonText(const QJsonObject& envelope) const
     json.insert(it.key(), it.value());
   }
   // An empty result is left out, as toJson() leaves it out.
-  const bool textResult = success && !resultText.isEmpty() && resultText != "{}";
+  const bool textResult = success && !resultText.isEmpty() && resultText != u"{}";
   const JsonWriter::LateMember late[] = {{QLatin1StringView("result"), [this](JsonWriter& out) {
                                             out.raw(resultText);
                                             return true;

@@ -385,11 +385,11 @@ void Server::runTransaction(const QString& clientId, const Transaction& transact
   sendResponse(client->socket, json);
 }
 
-void Server::sendText(QWebSocket* client, const QByteArray& json)
+void Server::sendText(QWebSocket* client, const QString& json)
 {
   if (client)
   {
-    client->sendTextMessage(QString::fromUtf8(json));
+    client->sendTextMessage(json);
   }
 }
 

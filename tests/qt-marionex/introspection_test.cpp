@@ -459,7 +459,7 @@ TEST(IntrospectionCommands, TreeTextIsWhatQtWritesForTheSameTree)
         QJsonObject{{"all_windows", true}, {"depth", 0}}})
   {
     const Response response = executor.execute(Command{"t1", "get_tree", params, {}});
-    const QByteArray text = response.toJsonText(envelope);
+    const QByteArray text = response.toJsonText(envelope).toUtf8();
     QJsonObject expected = response.toJson();
     expected.insert("type", "response");
     EXPECT_EQ(text, QJsonDocument(expected).toJson(QJsonDocument::Compact)) << QJsonDocument(params).toJson().constData();
@@ -471,7 +471,7 @@ TEST(IntrospectionCommands, TreeTextIsWhatQtWritesForTheSameTree)
   filtered.classFilter = QStringList{"QPushButton", "QLineEdit"};
   JsonWriter out;
   introspector.writeTree(out, windows.main.get(), filtered);
-  const QJsonObject tree = QJsonDocument::fromJson(out.text()).object();
+  const QJsonObject tree = QJsonDocument::fromJson(out.text().toUtf8()).object();
   EXPECT_GE(tree.value("children").toArray().size(), 2);
-  EXPECT_EQ(out.text(), QJsonDocument(tree).toJson(QJsonDocument::Compact));
+  EXPECT_EQ(out.text().toUtf8(), QJsonDocument(tree).toJson(QJsonDocument::Compact));
 }

@@ -74,7 +74,7 @@ TEST(JsonWriter, WritesEveryValueAsQtDoes)
   for (const auto& c : cases)
   {
     const QJsonArray wrapped{c.value};
-    const QByteArray written = JsonWriter::write(wrapped);
+    const QByteArray written = JsonWriter::write(wrapped).toUtf8();
     EXPECT_EQ(written, QJsonDocument(wrapped).toJson(QJsonDocument::Compact)) << c.what;
     EXPECT_EQ(QJsonDocument::fromJson(written).array(), QJsonDocument::fromJson(QJsonDocument(wrapped).toJson()).array())
         << c.what;
@@ -85,7 +85,7 @@ TEST(JsonWriter, MergesLateMembersInKeyOrderAndDropsThoseThatWriteNothing)
 {
   const QJsonObject members{{"beta", 1}, {"delta", 2}};
   const JsonWriter::LateMember late[] = {
-      {QLatin1StringView("alpha"), [](JsonWriter& out) { out.raw("[1,2]"); return true; }},
+      {QLatin1StringView("alpha"), [](JsonWriter& out) { out.raw(u"[1,2]"); return true; }},
       {QLatin1StringView("charlie"), [](JsonWriter& out) {
          out.beginArray();
          out.endArray();
@@ -100,7 +100,7 @@ TEST(JsonWriter, MergesLateMembersInKeyOrderAndDropsThoseThatWriteNothing)
   out.beginArray();
   out.object(members, late);
   out.object({}, std::span(late).subspan(1, 1));
-  out.raw("1,2");
+  out.raw(u"1,2");
   out.endArray();
-  EXPECT_EQ(out.text(), R"([{"alpha":[1,2],"beta":1,"delta":2,"echo":{"x":true}},{},1,2])");
+  EXPECT_EQ(out.text(), uR"([{"alpha":[1,2],"beta":1,"delta":2,"echo":{"x":true}},{},1,2])");
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QJsonObject>
 #include <QString>
 
@@ -15,7 +14,7 @@ using CommandHandler = std::function<QJsonObject(const QJsonObject& params)>;
 
 // A command that writes its result object as compact JSON text, for results too large to build
 // as objects first; it never fails.
-using TextCommandHandler = std::function<QByteArray(const QJsonObject& params)>;
+using TextCommandHandler = std::function<QString(const QJsonObject& params)>;
 
 // {"error": {"code", "message"[, "details"]}}, the failure object a handler returns.
 QJsonObject commandError(const QString& code, const QString& message, const QJsonObject& details = {});

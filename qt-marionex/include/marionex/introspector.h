@@ -2,7 +2,6 @@
 
 #include <marionex/json_writer.h>
 
-#include <QByteArray>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -49,13 +48,17 @@ private:
   struct PropertyEntry
   {
     QMetaProperty property;
-    // The entry without its value, as an object and as text.
-    QJsonObject fixed;
-    QByteArray fixedText;
+    // The entry of an unreadable property, and the text around the value of a readable one.
+    QString fixedText;
+    QString beforeValue;
+    QString afterValue;
+    // The entry with a null value; a type whose values all show as null needs no comparing.
+    QString nullText;
+    int nullType = QMetaType::UnknownType;
     // The last distinct values listed with the text of their whole entries: the widgets of a
     // class share most values, and the same child in many alike parents repeats a few, such as
     // its geometry.
-    QList<std::pair<QVariant, QByteArray>> recent;
+    QList<std::pair<QVariant, QString>> recent;
     qsizetype next_replaced = 0;
   };
   // Whether the widget got a node.
@@ -65,7 +68,7 @@ private:
   void writeProperties(JsonWriter& out, QWidget* widget) const;
   // The node's members but its children and properties.
   QJsonObject nodeMembers(QWidget* widget, const TreeOptions& options) const;
-  const QByteArray& entryFor(PropertyEntry& entry, QVariant value) const;
+  const QString& entryFor(PropertyEntry& entry, QVariant value) const;
   // A whole-UI tree lists the properties of tens of thousands of widgets of a few classes.
   QList<PropertyEntry>& propertyEntries(const QMetaObject* meta) const;
 

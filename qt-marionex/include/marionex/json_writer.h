@@ -1,11 +1,10 @@
 #pragma once
 
-#include <QByteArray>
-#include <QByteArrayView>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QLatin1StringView>
+#include <QString>
 #include <QStringView>
 
 #include <functional>
@@ -14,9 +13,10 @@
 namespace marionex
 {
 
-// Writes compact JSON as UTF-8, byte for byte as QJsonDocument::toJson(Compact) writes the same
-// value, but straight into one buffer: a whole-UI tree is far too large to build as objects
-// first. Commas between members and elements are placed by the writer.
+// Writes compact JSON text that in UTF-8 is byte for byte what QJsonDocument::toJson(Compact)
+// writes for the same value, but straight into one buffer: a whole-UI tree is far too large to
+// build as objects first. The text is kept in UTF-16, the form a WebSocket text message is sent
+// from. Commas between members and elements are placed by the writer.
 class JsonWriter
 {
 public:
@@ -52,7 +52,7 @@ public:
   void value(double number);
   void null();
   // JSON text that stands where one value, or a run of array elements, would stand.
-  void raw(QByteArrayView json);
+  void raw(QStringView json);
 
   // The members of `members` and the late ones merged in key order, as QJsonObject keeps them.
   // `late` must be sorted by key and share no key with `members`.
@@ -61,16 +61,16 @@ public:
   Mark mark() const { return {text_.size(), comma_}; }
   void rewind(Mark to);
 
-  const QByteArray& text() const { return text_; }
-  QByteArray take() { return std::move(text_); }
+  const QString& text() const { return text_; }
+  QString take() { return std::move(text_); }
 
-  static QByteArray write(const QJsonValue& json);
+  static QString write(const QJsonValue& json);
 
 private:
   void separate();
   void writeString(QStringView text);
 
-  QByteArray text_;
+  QString text_;
   bool comma_ = false;  // whether the next member or element needs a comma before it
 };
 

@@ -2,7 +2,6 @@
 
 #include <marionex/error_details.h>
 
-#include <QByteArray>
 #include <QJsonObject>
 #include <QString>
 
@@ -16,7 +15,7 @@ struct Response
   bool success = false;
   QJsonObject result;
   // The result as compact JSON text instead of `result`, from commands that write it so.
-  QByteArray resultText;
+  QString resultText;
   ErrorDetails error;
   int durationMs = 0;
 
@@ -28,7 +27,7 @@ struct Response
   QJsonObject toJson() const;
   // The compact JSON text of toJson() with the members of `envelope` added, a result given as
   // text copied as it is.
-  QByteArray toJsonText(const QJsonObject& envelope) const;
+  QString toJsonText(const QJsonObject& envelope) const;
 };
 
 }  // namespace marionex

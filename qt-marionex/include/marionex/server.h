@@ -114,7 +114,7 @@ private:
   void registerWidgetLifecycle(QObject* object);
   bool wantsEvent(const char* eventType) const;
   void sendResponse(QWebSocket* client, const QJsonObject& response);
-  void sendText(QWebSocket* client, const QByteArray& json);
+  void sendText(QWebSocket* client, const QString& json);
   void sendReply(QWebSocket* client, const Response& response);
   void sendMessageError(QWebSocket* client, const QString& code, const QString& message);
   bool isAllowedHost(const QString& address) const;

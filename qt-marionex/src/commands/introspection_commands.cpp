@@ -40,7 +40,7 @@ QWidget* optionalRoot(CommandExecutor& executor, const QJsonObject& params)
   return executor.resolveTarget(QJsonObject{{QLatin1String("target"), params.value(QLatin1String("root"))}}, ignored);
 }
 
-QByteArray getTree(CommandExecutor& executor, const QJsonObject& params)
+QString getTree(CommandExecutor& executor, const QJsonObject& params)
 {
   UIIntrospector::TreeOptions options;
   options.maxDepth = params.value(QLatin1String("depth")).toInt(options.maxDepth);
