@@ -1,6 +1,7 @@
 #include "vantu2/node_instance.h"
 
 #include <atomic>
+#include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -72,10 +73,21 @@ void NodeInstance::updateModel(NodeModel::Ptr newModel)
   model = std::move(own);
 }
 
-std::size_t GetHash(const NodeInstance& node, bool recursive)
+std::size_t ModelHashes::of(const NodeModel& model)
+{
+  // Models are allocated apart, at least 16 bytes from each other.
+  Slot& slot = _slots[(reinterpret_cast<std::uintptr_t>(&model) >> 4) % _slots.size()];
+  if (slot.model != &model)
+  {
+    slot = {&model, GetHash(model)};
+  }
+  return slot.hash;
+}
+
+std::size_t GetOwnHash(const NodeInstance& node, ModelHashes& models)
 {
   std::size_t seed = 0;
-  HashMix(seed, GetHash(*node.model));
+  HashMix(seed, models.of(*node.model));
   HashCombine(seed, node.instance_name);
   HashCombine(seed, node.state);
   for (const auto& [attribute, text] : node.attributes)
@@ -87,16 +99,28 @@ std::size_t GetHash(const NodeInstance& node, bool recursive)
   {
     HashCombine(seed, value);
   }
-  if (recursive)
+  return seed;
+}
+
+namespace
+{
+std::size_t recursiveHash(const NodeInstance& node, ModelHashes& models)
+{
+  std::size_t seed = GetOwnHash(node, models);
+  for (const NodeInstance::Ref& child : node.children)
   {
-    for (const NodeInstance::Ref& child : node.children)
+    if (const auto ptr = child.ptr.lock())
     {
-      if (const auto ptr = child.ptr.lock())
-      {
-        HashMix(seed, GetHash(*ptr, true));
-      }
+      HashMix(seed, recursiveHash(*ptr, models));
     }
   }
   return seed;
+}
+}  // namespace
+
+std::size_t GetHash(const NodeInstance& node, bool recursive)
+{
+  ModelHashes models;
+  return recursive ? recursiveHash(node, models) : GetOwnHash(node, models);
 }
 }  // namespace vantu

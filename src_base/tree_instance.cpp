@@ -49,14 +49,30 @@ void TreeInstance::forEachNode(const std::function<void(const NodeInstance::Ptr&
   }
 }
 
-void TreeInstance::updateHash()
+namespace
+{
+std::size_t nameSeed(const std::string& treeName)
 {
   std::size_t seed = 0;
-  HashCombine(seed, tree_name);
+  HashCombine(seed, treeName);
+  return seed;
+}
+}  // namespace
+
+void TreeInstance::updateHash()
+{
   if (const NodeInstance::Ptr first = root())
   {
-    HashMix(seed, GetHash(*first, true));
+    updateHash(GetHash(*first, true));
+    return;
   }
+  hash = nameSeed(tree_name);
+}
+
+void TreeInstance::updateHash(std::size_t rootHash)
+{
+  std::size_t seed = nameSeed(tree_name);
+  HashMix(seed, rootHash);
   hash = seed;
 }
 }  // namespace vantu

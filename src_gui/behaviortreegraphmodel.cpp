@@ -151,6 +151,19 @@ const std::unordered_set<BtGraphics::NodeId>* BehaviorTreeInstanceGraphModel::ne
   return it == _connectivity.end() ? nullptr : &it->second;
 }
 
+void BehaviorTreeInstanceGraphModel::compactConnectivity()
+{
+  // Each edge's records were allocated next to its canvas item, a page apart from the next
+  // edge's; every walk over the graph (write-back, validity, statuses) looks them all up.
+  Connectivity compact;
+  compact.reserve(_connectivity.size());
+  for (const auto& [key, others] : _connectivity)
+  {
+    compact.emplace(key, others);
+  }
+  _connectivity = std::move(compact);
+}
+
 BehaviorTreeInstanceGraphModel::ConnectionIdSet BehaviorTreeInstanceGraphModel::connections(NodeId nodeId,
                                                                                            PortType portType) const
 {
@@ -218,7 +231,7 @@ vantu::Expected<BtGraphics::NodeId> BehaviorTreeInstanceGraphModel::nodeIdWithUI
 std::vector<BehaviorTreeInstanceGraphModel::ChildRecord>
 BehaviorTreeInstanceGraphModel::orderedChildren(NodeId nodeId, const NodeInfo* info, bool ignoreSubTreeChildren) const
 {
-  if (ignoreSubTreeChildren && (info == nullptr || (info->model() && info->model()->type == BT::NodeType::SUBTREE)))
+  if (ignoreSubTreeChildren && (info == nullptr || isSubTreeNode(*info)))
   {
     return {};
   }
@@ -229,25 +242,32 @@ std::vector<BehaviorTreeInstanceGraphModel::ChildRecord>
 BehaviorTreeInstanceGraphModel::sortedChildren(const std::unordered_set<NodeId>* children) const
 {
   std::vector<ChildRecord> result;
+  appendSortedChildren(children, result);
+  return result;
+}
+
+void BehaviorTreeInstanceGraphModel::appendSortedChildren(const std::unordered_set<NodeId>* children,
+                                                          std::vector<ChildRecord>& out) const
+{
   if (children == nullptr)
   {
-    return result;
+    return;
   }
-  result.reserve(children->size());
+  const std::size_t first = out.size();
   for (const NodeId child : *children)
   {
     if (const NodeInfo* childInfo = getNodeInfo(child))
     {
-      result.push_back({child, childInfo});
+      out.push_back({child, childInfo});
     }
   }
   const bool horizontal = _portLayout == BtGraphics::PortLayout::Horizontal;
-  std::sort(result.begin(), result.end(), [horizontal](const ChildRecord& a, const ChildRecord& b) {
-    const QPointF& pa = a.info->geometry_data.pos;
-    const QPointF& pb = b.info->geometry_data.pos;
-    return horizontal ? pa.y() < pb.y() : pa.x() < pb.x();
-  });
-  return result;
+  std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
+            [horizontal](const ChildRecord& a, const ChildRecord& b) {
+              const QPointF& pa = a.info->geometry_data.pos;
+              const QPointF& pb = b.info->geometry_data.pos;
+              return horizontal ? pa.y() < pb.y() : pa.x() < pb.x();
+            });
 }
 
 BehaviorTreeInstanceGraphModel::OrderedChildren
@@ -555,6 +575,7 @@ void BehaviorTreeInstanceGraphModel::addConnection(ConnectionId connectionId)
   const auto [out, in] = connectionId;
   _connectivity[ConnectivityKey{in, PortType::In}].insert(out);
   _connectivity[ConnectivityKey{out, PortType::Out}].insert(in);
+  forgetWriteBackOrder();
 
   BtNodeItem* outItem = getNodeInfo(out)->item;
   BtNodeItem* inItem = getNodeInfo(in)->item;
@@ -622,6 +643,7 @@ bool BehaviorTreeInstanceGraphModel::deleteConnection(ConnectionId connectionId)
   {
     return false;
   }
+  forgetWriteBackOrder();
   emit connectionDeleted(connectionId);
   return true;
 }
@@ -658,6 +680,7 @@ bool BehaviorTreeInstanceGraphModel::deleteNode(NodeId nodeId)
     info->item = nullptr;
   }
   const RemovedNode removed{nodeId, info->uid(), info->model() ? info->model()->type : BT::NodeType::UNDEFINED};
+  forgetWriteBackOrder();
   _nodes_info.erase(nodeId);
   _nodes_by_id.erase(nodeId);
   if (_removal_batch)
@@ -795,6 +818,7 @@ void BehaviorTreeInstanceGraphModel::deleteDetachedItems()
 void BehaviorTreeInstanceGraphModel::clearModel()
 {
   deleteDetachedItems();
+  forgetWriteBackOrder();
   _nodes_info.clear();
   _nodes_by_id.clear();
   _connectivity.clear();
@@ -959,6 +983,10 @@ vantu::Valid BehaviorTreeInstanceGraphModel::appendTree(NodeId rootNode, const T
   {
     addConnection(edge);
   }
+  if (large)
+  {
+    compactConnectivity();
+  }
   for (const auto& [id, instance] : gathered)
   {
     if (NodeInfo* info = getNodeInfo(id); info != nullptr && info->item != nullptr)
@@ -1030,82 +1058,9 @@ void BehaviorTreeInstanceGraphModel::updateTree()
   }
 }
 
-bool BehaviorTreeInstanceGraphModel::updateTreeFromNode(const TreeID& treeId, NodeId nodeId)
-{
-  const auto tree = _instances->findTree(treeId, false);
-  if (!tree)
-  {
-    return false;
-  }
-  // A tree fresh from a file may not have its hash computed yet; compare contents, not a stale value.
-  tree->updateHash();
-  const std::uint64_t previous = tree->hash;
-  // Most write-backs find the tree as it is (every move is followed by one): replacing its nodes
-  // by equal copies would only cost the allocations, which grow worse than linearly with the tree.
-  std::size_t matched = 0;
-  if (matchesStoredTree(nodeId, getNodeInfo(nodeId), nodeId, nullptr, tree->nodes, matched) &&
-      matched == tree->nodes.size())
-  {
-    return false;
-  }
-  std::vector<vantu::NodeInstance::Ptr> nodes;
-  if (!getNodeChildren(nodeId, nodes))
-  {
-    return false;
-  }
-  tree->nodes = std::move(nodes);
-  tree->updateHash();
-  return tree->hash != previous;
-}
-
 bool BehaviorTreeInstanceGraphModel::getNodeChildren(NodeId start, std::vector<vantu::NodeInstance::Ptr>& nodes) const
 {
   return copySubtree(start, getNodeInfo(start), nodes) != nullptr;
-}
-
-namespace
-{
-// Whether a link points at the node, without taking a reference (a write-back compares thousands).
-bool linksTo(const vantu::NodeInstance::Ref& link, const vantu::NodeInstance::Ptr& node)
-{
-  return !link.ptr.owner_before(node) && !node.owner_before(link.ptr);
-}
-}  // namespace
-
-bool BehaviorTreeInstanceGraphModel::matchesStoredTree(NodeId nodeId, const NodeInfo* info, NodeId start,
-                                                       const vantu::NodeInstance::Ptr& parent,
-                                                       const std::vector<vantu::NodeInstance::Ptr>& stored,
-                                                       std::size_t& index) const
-{
-  const auto* children = neighbours(nodeId, PortType::Out);
-  if (info == nullptr || index >= stored.size() || !hasRequiredChildren(*info, children))
-  {
-    return false;
-  }
-  const vantu::NodeInstance& mine = *info->instance;
-  const vantu::NodeInstance::Ptr& self = stored[index++];
-  const vantu::NodeInstance& theirs = *self;
-  const bool subtree = info->model() && info->model()->type == BT::NodeType::SUBTREE;
-  const std::vector<ChildRecord> ordered = subtree ? std::vector<ChildRecord>() : sortedChildren(children);
-  // Everything a copy takes from the canvas, and the links the write-back would set.
-  const bool parent_matches = nodeId == start ? theirs.parent.uid == mine.parent.uid
-                                              : theirs.parent.uid == parent->uid && linksTo(theirs.parent, parent);
-  if (!parent_matches || theirs.uid != mine.uid || theirs.instance_name != mine.instance_name ||
-      theirs.model != mine.model || theirs.state != mine.state || theirs.port_values != mine.port_values ||
-      theirs.attributes != mine.attributes || theirs.children.size() != ordered.size())
-  {
-    return false;
-  }
-  for (std::size_t i = 0; i < ordered.size(); ++i)
-  {
-    const auto& [childId, childInfo] = ordered[i];
-    if (index >= stored.size() || theirs.children[i].uid != childInfo->uid() ||
-        !linksTo(theirs.children[i], stored[index]) || !matchesStoredTree(childId, childInfo, start, self, stored, index))
-    {
-      return false;
-    }
-  }
-  return true;
 }
 
 vantu::NodeInstance::Ptr BehaviorTreeInstanceGraphModel::copySubtree(NodeId nodeId, const NodeInfo* info,
@@ -1114,13 +1069,13 @@ vantu::NodeInstance::Ptr BehaviorTreeInstanceGraphModel::copySubtree(NodeId node
   // The check of isConnectionsValid with one look-up per node: a node reached from its parent
   // has one, and the start needs none.
   const auto* children = neighbours(nodeId, PortType::Out);
-  if (info == nullptr || !hasRequiredChildren(*info, children))
+  if (info == nullptr || !hasRequiredChildren(*info, children != nullptr))
   {
     return nullptr;
   }
   auto copy = childlessCopy(*info->instance);
   nodes.push_back(copy);
-  if (info->model() && info->model()->type == BT::NodeType::SUBTREE)
+  if (isSubTreeNode(*info))
   {
     return copy;
   }
@@ -1168,12 +1123,17 @@ bool BehaviorTreeInstanceGraphModel::isConnectionsValid(NodeId nodeId, const Nod
   {
     return false;
   }
-  return hasRequiredChildren(info, neighbours(nodeId, PortType::Out));
+  return hasRequiredChildren(info, neighbours(nodeId, PortType::Out) != nullptr);
 }
 
-bool BehaviorTreeInstanceGraphModel::hasRequiredChildren(const NodeInfo& info, const std::unordered_set<NodeId>* children)
+bool BehaviorTreeInstanceGraphModel::hasRequiredChildren(const NodeInfo& info, bool hasChildren)
 {
-  return (info.model() != nullptr && isLeafType(info.model()->type)) || children != nullptr;
+  return (info.model() != nullptr && isLeafType(info.model()->type)) || hasChildren;
+}
+
+bool BehaviorTreeInstanceGraphModel::isSubTreeNode(const NodeInfo& info)
+{
+  return info.model() != nullptr && info.model()->type == BT::NodeType::SUBTREE;
 }
 
 void BehaviorTreeInstanceGraphModel::checkPortTypeMismatches()

@@ -14,6 +14,7 @@
 #include <QVariant>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -66,6 +67,8 @@ public:
 
   struct NodeInfo
   {
+    static inline const vantu::NodeModel::Ptr kNoModel{};
+
     // The model's own copy, never shared with the stored tree; the widget edits it in place.
     vantu::NodeInstance::Ptr instance;
     NodeGeometryData geometry_data;
@@ -80,7 +83,8 @@ public:
     bool matches_search = false;
     QString subtree_source_path;
 
-    vantu::NodeModel::Ptr model() const { return instance ? instance->model : nullptr; }
+    // A reference: the walks over every node ask for it several times per node.
+    const vantu::NodeModel::Ptr& model() const { return instance ? instance->model : kNoModel; }
     vantu::UID uid() const { return instance ? instance->uid : vantu::NoUID; }
     bool lockedSubtree() const { return is_subtree_child || is_expanded_subtree; }
   };
@@ -292,6 +296,8 @@ private:
   bool isNodeLocked(const NodeInfo& info) const;
   bool isEdgeLocked(NodeId outNodeId, NodeId inNodeId) const;
   const std::unordered_set<NodeId>* neighbours(NodeId nodeId, PortType portType) const;
+  // Moves the edge records together in memory (same contents and order).
+  void compactConnectivity();
   void connectNodeSignals(NodeId nodeId, const NodeInfo& info);
   void onWidgetSizeChanged(NodeId nodeId);
   void checkValidityAndUpdateTree();
@@ -304,13 +310,54 @@ private:
   // The walks look every record up once.
   std::vector<ChildRecord> orderedChildren(NodeId nodeId, const NodeInfo* info, bool ignoreSubTreeChildren) const;
   std::vector<ChildRecord> sortedChildren(const std::unordered_set<NodeId>* children) const;
-  static bool hasRequiredChildren(const NodeInfo& info, const std::unordered_set<NodeId>* children);
+  // Appends the children in sibling order to `out`.
+  void appendSortedChildren(const std::unordered_set<NodeId>* children, std::vector<ChildRecord>& out) const;
+  // `hasChildren`: whether the node has an {id, Out} entry.
+  static bool hasRequiredChildren(const NodeInfo& info, bool hasChildren);
+  static bool isSubTreeNode(const NodeInfo& info);
   vantu::NodeInstance::Ptr copySubtree(NodeId nodeId, const NodeInfo* info,
                                        std::vector<vantu::NodeInstance::Ptr>& nodes) const;
-  // Whether the stored nodes from `index` on are what copySubtree would make of the graph below
-  // the node, in its order; moves `index` past them.
-  bool matchesStoredTree(NodeId nodeId, const NodeInfo* info, NodeId start, const vantu::NodeInstance::Ptr& parent,
-                         const std::vector<vantu::NodeInstance::Ptr>& stored, std::size_t& index) const;
+  // The graph below the write-back's start in the order copySubtree walks it, kept between
+  // write-backs: most find the graph as it was, and a flat list compares with the stored nodes
+  // without a look-up per node and with the next nodes fetched ahead. Dropped whenever an edge or
+  // a node goes or an edge comes; moves and model changes are checked on every use.
+  struct WriteBackOrder
+  {
+    struct Entry
+    {
+      const NodeInfo* info;
+      // Positions in the list: the parent's, the previous sibling's (the node's own for a first
+      // child), and one past the node's subtree.
+      std::uint32_t parent;
+      std::uint32_t previous;
+      std::uint32_t end;
+      std::uint32_t children;
+      // The node's place among its parent's children.
+      std::uint32_t sibling;
+      // Whether the node has an {id, Out} entry, and whether its children were walked (not a sub-tree).
+      bool has_children;
+      bool walks_children;
+    };
+    NodeId start = BtGraphics::InvalidNodeId;
+    std::vector<Entry> entries;
+    // Per entry: the node's own content hash, then the recursive one.
+    std::vector<std::size_t> hashes;
+  };
+  enum class StoredMatch
+  {
+    Same,
+    Different,
+    // Siblings were moved out of the order, or a node's model changed to or from a sub-tree.
+    StaleOrder
+  };
+  bool buildWriteBackOrder(NodeId start);
+  // `entry`: the node's entry with its parent and siblings set.
+  bool appendToWriteBackOrder(NodeId nodeId, WriteBackOrder::Entry entry, std::vector<ChildRecord>& pending);
+  // Whether the stored nodes are what copySubtree would make of the graph, with the recursive
+  // GetHash of the stored root when they are. `checkOrder`: the order may be older than the graph.
+  StoredMatch compareWithStored(const std::vector<vantu::NodeInstance::Ptr>& stored, bool checkOrder,
+                                std::size_t& rootHash);
+  void forgetWriteBackOrder();
   void deleteSubtreePostOrder(NodeId nodeId);
   // Runs `deletions` as one batch of removals (see deleteNodes); a batch inside a batch joins it.
   void runDeletionBatch(const std::function<void()>& deletions);
@@ -353,4 +400,5 @@ private:
     BT::NodeType type;
   };
   std::optional<std::vector<RemovedNode>> _removal_batch;
+  WriteBackOrder _write_back_order;
 };

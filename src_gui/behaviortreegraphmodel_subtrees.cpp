@@ -29,11 +29,6 @@ bool isEmptyId(const TreeID& id)
   return id.filePath.isEmpty() && id.treeName.isEmpty();
 }
 
-bool isSubTreeNode(const BehaviorTreeInstanceGraphModel::NodeInfo& info)
-{
-  return info.model() != nullptr && info.model()->type == BT::NodeType::SUBTREE;
-}
-
 // Lets the user pick one of several trees that a reference resolves to; empty when dismissed.
 TreeID chooseTreeFile(const ProjectData::TreeInstanceMap& candidates)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
@@ -37,6 +39,25 @@ struct NodeInstance
   // gets a model of its own that keeps every old value, as REMAP ports where the new model lacks them.
   void updateModel(NodeModel::Ptr newModel);
 };
+
+// The content hashes of the models met in one walk over nodes, so that many nodes of few models
+// hash each model once. Kept for one walk only: a model may change between walks.
+class ModelHashes
+{
+public:
+  std::size_t of(const NodeModel& model);
+
+private:
+  struct Slot
+  {
+    const NodeModel* model = nullptr;
+    std::size_t hash = 0;
+  };
+  std::array<Slot, 64> _slots{};
+};
+
+// GetHash(node, false), with the model's hash taken from `models`.
+std::size_t GetOwnHash(const NodeInstance& node, ModelHashes& models);
 
 // Content hash of the node (model, name, state, attributes, values) and, when `recursive`, of the
 // children reachable through their pointers. The uid and the parent take no part.

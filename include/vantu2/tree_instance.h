@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,5 +30,7 @@ struct TreeInstance
   // Depth-first pre-order from the root; children that cannot be resolved are skipped with their subtree.
   void forEachNode(const std::function<void(const NodeInstance::Ptr&)>& callback) const;
   void updateHash();
+  // The same, with the root's recursive GetHash already known (a tree with nodes only).
+  void updateHash(std::size_t rootHash);
 };
 }  // namespace vantu

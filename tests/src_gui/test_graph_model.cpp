@@ -335,6 +335,11 @@ TEST_F(GraphModelTest, ALargeTreeLetsTheEventLoopRunWhileItIsLaid)
   const auto model = load("Wide");
   EXPECT_GE(turns, 300 / 25);
   EXPECT_EQ(model->thisTreeNodeIds().size(), 301u);
+  // Every edge is kept, and the write-back finds the stored tree as the canvas lays it out.
+  EXPECT_EQ(model->ConnectionIdsOrdered().size(), 301u);
+  const auto stored = tree->nodes;
+  model->updateTree();
+  EXPECT_EQ(tree->nodes, stored);
 }
 
 TEST_F(GraphModelTest, ChildrenAreOrderedByPositionInBothLayouts)
@@ -421,6 +426,15 @@ TEST_F(GraphModelTest, AWriteBackReplacesTheStoredNodesOnlyWhenSomethingDiffers)
       {"the order",
        [](GraphModel& m) { m.setNodePosition(idOf(m, "a"), m.nodePosition(idOf(m, "b")) + QPointF(0, 10)); }, true},
       {"a removed leaf", [](GraphModel& m) { m.deleteNode(idOf(m, "c")); }, true},
+      {"a leaf under another parent",
+       [](GraphModel& m) {
+         const NodeId c = idOf(m, "c");
+         m.deleteConnection({idOf(m, "under_dec"), c});
+         m.addConnection({idOf(m, "inner"), c});
+       },
+       true},
+      // The comparison gives the hash of what it found, so a stale one is mended.
+      {"a stale hash", [this](GraphModel&) { storedTree("Mixed")->hash ^= 1; }, false},
   };
   for (const Case& c : cases)
   {
