@@ -270,7 +270,8 @@ QList<UIIntrospector::PropertyEntry>& UIIntrospector::propertyEntries(const QMet
       JsonWriter withNull;
       withNull.object(fixed, value);
       const QString& nullText = withNull.text();
-      made.append({property, JsonWriter::write(fixed), nullText.left(valueAt), nullText.mid(valueAt + QLatin1StringView("null").size()), nullText,
+      const qsizetype valueEnd = valueAt + QLatin1StringView("null").size();
+      made.append({property, JsonWriter::write(fixed), nullText.left(valueAt), nullText.mid(valueEnd), nullText,
                    QMetaType::UnknownType, {}, 0});
     }
     found = propertyEntries_.insert(meta, made);

@@ -326,7 +326,7 @@ void Server::runCommand(const QString& clientId, const Command& command)
     return;
   }
   log("Executing command:", command.name);
-  const Response response = onMainThread([this, &command] { return executor_->execute(command); });
+  Response response = onMainThread([this, &command] { return executor_->execute(command); });
   if (recorder_->isRecording())
   {
     recorder_->recordCommand(command, response);
@@ -349,7 +349,7 @@ void Server::runCommand(const QString& clientId, const Command& command)
     log("Command", command.name, "completed but client disconnected");
     return;
   }
-  sendReply(client->socket, response);
+  sendReply(client->socket, std::move(response));
   log("Response sent for command:", command.name);
 }
 
@@ -398,9 +398,12 @@ void Server::sendResponse(QWebSocket* client, const QJsonObject& response)
   sendText(client, JsonWriter::write(response));
 }
 
-void Server::sendReply(QWebSocket* client, const Response& response)
+void Server::sendReply(QWebSocket* client, Response response)
 {
-  sendText(client, response.toJsonText({{QLatin1String("type"), messageTypeToString(MessageType::Response)}}));
+  const QString text = response.toJsonText({{QLatin1String("type"), messageTypeToString(MessageType::Response)}});
+  // Sending makes copies of its own: a whole-UI tree need not be held twice meanwhile.
+  response = {};
+  sendText(client, text);
 }
 
 void Server::sendMessageError(QWebSocket* client, const QString& code, const QString& message)

@@ -115,7 +115,7 @@ private:
   bool wantsEvent(const char* eventType) const;
   void sendResponse(QWebSocket* client, const QJsonObject& response);
   void sendText(QWebSocket* client, const QString& json);
-  void sendReply(QWebSocket* client, const Response& response);
+  void sendReply(QWebSocket* client, Response response);
   void sendMessageError(QWebSocket* client, const QString& code, const QString& message);
   bool isAllowedHost(const QString& address) const;
   bool validateApiKey(const QUrl& requestUrl) const;
