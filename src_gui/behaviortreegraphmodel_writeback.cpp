@@ -7,7 +7,7 @@ namespace
 {
 // How many nodes ahead a comparison fetches the records it will read: a large tree's records
 // miss the caches, and fetched one by one their latency adds up node after node.
-constexpr std::size_t kFetchAhead = 16;
+constexpr std::size_t kFetchAhead = 8;
 
 // Whether a link points at the node, without taking a reference (a write-back compares thousands).
 bool linksTo(const vantu::NodeInstance::Ref& link, const vantu::NodeInstance::Ptr& node)
