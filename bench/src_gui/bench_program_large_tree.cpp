@@ -184,13 +184,19 @@ void BM_ProgramWholeUiTree(benchmark::State& state)
   const QString tree = benchTree(2000);
   Session session;
   session.open(tree);
+  double answered_ms = 0;
+  double parse_ms = 0;
   for (auto _ : state)
   {
-    QElapsedTimer timer;
-    timer.start();
+    const qint64 sent = session.client.nowNs();
     const QJsonObject windows =
         session.call("get_tree", {{"all_windows", true}, {"include_properties", true}});
-    state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+    const qint64 done = session.client.nowNs();
+    const qint64 arrived = session.client.lastArrivalNs();
+    state.SetIterationTime(static_cast<double>(done - sent) / 1e9);
+    // Until the reply is at the client, and what the client's own JSON parse adds to it.
+    answered_ms += static_cast<double>(arrived - sent) / 1e6;
+    parse_ms += static_cast<double>(done - arrived) / 1e6;
     state.counters["windows"] = windows.value("count").toDouble();
     int elements = 0;
     for (const QJsonValue& window : windows.value("windows").toArray())
@@ -199,6 +205,8 @@ void BM_ProgramWholeUiTree(benchmark::State& state)
     }
     state.counters["elements"] = elements;
   }
+  state.counters["answered_ms"] = answered_ms / static_cast<double>(state.iterations());
+  state.counters["client_parse_ms"] = parse_ms / static_cast<double>(state.iterations());
   state.counters["peak_MB"] = peakMegabytes(session.program.processId());
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractSocket>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
@@ -24,8 +25,10 @@ public:
   AutomationClient() : _socket(std::make_unique<QWebSocket>())
   {
     QObject::connect(_socket.get(), &QWebSocket::textMessageReceived, [this](const QString& text) {
+      _arrivedNs = _clock.nsecsElapsed();
       _received.append(QJsonDocument::fromJson(text.toUtf8()).object());
     });
+    _clock.start();
   }
 
   bool open(quint16 port, int timeoutMs = 5000)
@@ -40,6 +43,11 @@ public:
   }
 
   bool isOpen() const { return _socket->state() == QAbstractSocket::ConnectedState; }
+
+  // Nanoseconds on the client's clock, which started with the client, at which the last message
+  // had arrived whole, before it was parsed.
+  qint64 lastArrivalNs() const { return _arrivedNs; }
+  qint64 nowNs() const { return _clock.nsecsElapsed(); }
 
   // The whole response envelope; empty when none came in time.
   QJsonObject request(const QString& command, const QJsonObject& params = {}, int timeoutMs = 10000)
@@ -86,5 +94,7 @@ private:
   std::unique_ptr<QWebSocket> _socket;
   QList<QJsonObject> _received;
   int _lastId = 0;
+  QElapsedTimer _clock;
+  qint64 _arrivedNs = 0;
 };
 }  // namespace test_support
