@@ -58,3 +58,12 @@ bool FixtureWindows::activate(QWidget* window)
   // A dialog counts as active while its parent is, so wait for the application's own view.
   return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; });
 }
+
+CanvasWindow::CanvasWindow()
+{
+  window.setObjectName("canvasWindow");
+  window.resize(320, 240);
+  view = new QGraphicsView(&scene, &window);
+  view->setObjectName("view");
+  (new QVBoxLayout(&window))->addWidget(view);
+}

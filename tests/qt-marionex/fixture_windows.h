@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFrame>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -54,4 +56,15 @@ struct FixtureWindows
 
   // Shows the window and waits until the platform reports it active.
   static bool activate(QWidget* window);
+};
+
+// canvasWindow (QWidget, 320 x 240) holding view (QGraphicsView) of `scene`, for the widgets that
+// a test shows in the scene: they have no parent widget.
+struct CanvasWindow
+{
+  CanvasWindow();
+
+  QWidget window;
+  QGraphicsScene scene;
+  QGraphicsView* view = nullptr;
 };

@@ -12,7 +12,6 @@
 #include <QDoubleSpinBox>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
-#include <QGraphicsView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -33,7 +32,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -356,14 +354,9 @@ TEST(IntrospectionCommands, GetTreeOfAllWindowsIgnoresRoot)
 // element finder counts them, so that every path the finder gives can be followed in the tree.
 TEST(IntrospectionCommands, GetTreeListsSceneWidgetsBelowTheirView)
 {
-  QWidget window;
-  window.setObjectName("canvasWindow");
-  window.resize(320, 240);
-  auto* layout = new QVBoxLayout(&window);
-  QGraphicsScene scene;
-  auto* view = new QGraphicsView(&scene, &window);
-  view->setObjectName("view");
-  layout->addWidget(view);
+  CanvasWindow canvas;
+  QWidget& window = canvas.window;
+  QGraphicsScene& scene = canvas.scene;
   auto* upper = new QWidget;
   upper->setObjectName("node");
   auto* port = new QLineEdit(upper);

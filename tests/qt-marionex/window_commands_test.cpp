@@ -4,13 +4,10 @@
 #include <marionex/error_codes.h>
 
 #include <QApplication>
-#include <QGraphicsScene>
-#include <QGraphicsView>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -220,21 +217,15 @@ TEST(AssertCommand, ComparesByTheActualValuesType)
 // never a window of its own.
 TEST(WindowCommands, AWidgetInAGraphicsSceneBelongsToItsViewsWindow)
 {
-  QWidget window;
-  window.setObjectName("canvasWindow");
+  CanvasWindow canvas;
+  QWidget& window = canvas.window;
   window.setWindowTitle("Canvas");
-  window.resize(320, 240);
-  auto* layout = new QVBoxLayout(&window);
-  QGraphicsScene scene;
-  auto* view = new QGraphicsView(&scene, &window);
-  view->setObjectName("view");
-  layout->addWidget(view);
   auto* node = new QWidget;
   node->setObjectName("node");
   node->resize(100, 40);
   auto* port = new QLineEdit(node);
   port->setObjectName("port");
-  scene.addWidget(node);
+  canvas.scene.addWidget(node);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   CommandExecutor executor;
