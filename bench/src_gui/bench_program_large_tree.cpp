@@ -186,6 +186,7 @@ void BM_ProgramWholeUiTree(benchmark::State& state)
   session.open(tree);
   double answered_ms = 0;
   double parse_ms = 0;
+  double command_ms = 0;
   for (auto _ : state)
   {
     const qint64 sent = session.client.nowNs();
@@ -196,6 +197,7 @@ void BM_ProgramWholeUiTree(benchmark::State& state)
     state.SetIterationTime(static_cast<double>(done - sent) / 1e9);
     // Until the reply is at the client, and what the client's own JSON parse adds to it.
     answered_ms += static_cast<double>(arrived - sent) / 1e6;
+    command_ms += session.last_command_ms;
     parse_ms += static_cast<double>(done - arrived) / 1e6;
     state.counters["windows"] = windows.value("count").toDouble();
     int elements = 0;
@@ -207,6 +209,7 @@ void BM_ProgramWholeUiTree(benchmark::State& state)
   }
   state.counters["answered_ms"] = answered_ms / static_cast<double>(state.iterations());
   state.counters["client_parse_ms"] = parse_ms / static_cast<double>(state.iterations());
+  state.counters["command_ms"] = command_ms / static_cast<double>(state.iterations());
   state.counters["peak_MB"] = peakMegabytes(session.program.processId());
 }
 

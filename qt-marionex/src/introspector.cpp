@@ -269,7 +269,7 @@ QList<UIIntrospector::PropertyEntry>& UIIntrospector::propertyEntries(const QMet
                                                }}};
       JsonWriter withNull;
       withNull.object(fixed, value);
-      const QString& nullText = withNull.text();
+      const QString nullText = withNull.take();
       const qsizetype valueEnd = valueAt + QLatin1StringView("null").size();
       made.append({property, JsonWriter::write(fixed), nullText.left(valueAt), nullText.mid(valueEnd), nullText,
                    QMetaType::UnknownType, {}, 0});

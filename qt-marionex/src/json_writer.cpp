@@ -32,6 +32,21 @@ bool isLowSurrogate(char16_t unit)
 
 }  // namespace
 
+JsonWriter::JsonWriter(qsizetype room) : text_(room, u' '), room_(room) {}
+
+QString JsonWriter::take()
+{
+  if (room_ > 0)
+  {
+    // Grown while the room in front is still part of the text, the buffer can grow in place;
+    // dropping that front part then only moves the text's start.
+    text_.reserve(text_.size() + room_);
+    text_.remove(0, room_);
+    room_ = 0;
+  }
+  return std::move(text_);
+}
+
 void JsonWriter::separate()
 {
   if (comma_)

@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 
 #include <span>
+#include <utility>
 
 namespace marionex
 {
@@ -55,22 +56,34 @@ QJsonObject Response::toJson() const
 
 QString Response::toJsonText(const QJsonObject& envelope) const
 {
-  Response head = *this;
-  head.resultText.clear();
-  QJsonObject json = head.toJson();
+  return Response(*this).intoJsonText(envelope);
+}
+
+QString Response::intoJsonText(const QJsonObject& envelope) &&
+{
+  // An empty result is left out, as toJson() leaves it out.
+  const bool textResult = success && !resultText.isEmpty() && resultText != u"{}";
+  QString text = std::exchange(resultText, {});
+  QJsonObject json = toJson();
   for (auto it = envelope.begin(); it != envelope.end(); ++it)
   {
     json.insert(it.key(), it.value());
   }
-  // An empty result is left out, as toJson() leaves it out.
-  const bool textResult = success && !resultText.isEmpty() && resultText != u"{}";
-  const JsonWriter::LateMember late[] = {{QLatin1StringView("result"), [this](JsonWriter& out) {
-                                            out.raw(resultText);
+  // The envelope with an empty result, cut where the result text goes.
+  qsizetype resultAt = 0;
+  const JsonWriter::LateMember late[] = {{QLatin1StringView("result"), [&resultAt](JsonWriter& out) {
+                                            out.raw({});
+                                            resultAt = out.text().size();
                                             return true;
                                           }}};
   JsonWriter out;
   out.object(json, std::span(late).first(textResult ? 1 : 0));
-  return out.take();
+  const QString envelopeText = out.take();
+  if (!textResult)
+  {
+    return envelopeText;
+  }
+  return text.prepend(QStringView(envelopeText).first(resultAt)).append(QStringView(envelopeText).sliced(resultAt));
 }
 
 }  // namespace marionex

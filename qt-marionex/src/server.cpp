@@ -400,10 +400,8 @@ void Server::sendResponse(QWebSocket* client, const QJsonObject& response)
 
 void Server::sendReply(QWebSocket* client, Response response)
 {
-  const QString text = response.toJsonText({{QLatin1String("type"), messageTypeToString(MessageType::Response)}});
-  // Sending makes copies of its own: a whole-UI tree need not be held twice meanwhile.
-  response = {};
-  sendText(client, text);
+  sendText(client,
+           std::move(response).intoJsonText({{QLatin1String("type"), messageTypeToString(MessageType::Response)}}));
 }
 
 void Server::sendMessageError(QWebSocket* client, const QString& code, const QString& message)

@@ -104,3 +104,22 @@ TEST(JsonWriter, MergesLateMembersInKeyOrderAndDropsThoseThatWriteNothing)
   out.endArray();
   EXPECT_EQ(out.text(), uR"([{"alpha":[1,2],"beta":1,"delta":2,"echo":{"x":true}},{},1,2])");
 }
+
+// Room kept around the text is no part of it, before or after a rewind.
+TEST(JsonWriter, RoomAroundTheTextIsNoPartOfIt)
+{
+  for (const qsizetype room : {0, 1, 256})
+  {
+    JsonWriter out(room);
+    out.beginObject();
+    out.key(QLatin1StringView("a"));
+    const JsonWriter::Mark before = out.mark();
+    out.value(true);
+    out.rewind(before);
+    out.value(QStringView(u"x"));
+    out.endObject();
+    EXPECT_EQ(out.text(), uR"({"a":"x"})") << room;
+    EXPECT_EQ(out.take(), uR"({"a":"x"})") << room;
+  }
+  EXPECT_EQ(JsonWriter(8).take(), QString());
+}

@@ -1,3 +1,4 @@
+#include <marionex/json_writer.h>
 #include <marionex/protocol.h>
 #include <marionex/result.h>
 
@@ -111,6 +112,50 @@ TEST(ProtocolResponse, WritesOnlyTheKeysThatCarryMeaning)
             parse(R"({"id": "c", "success": false, "error": {"code": "X", "message": "m", "details": {"searched_path": "p"}}})"));
 
   EXPECT_EQ(Response().toJson(), parse(R"({"id": "", "success": false, "error": {"code": "", "message": ""}})"));
+}
+
+// A reply written around a result text is byte for byte what Qt writes for the same envelope,
+// whether the text has room around it or not, and leaves the response's result text behind.
+TEST(ProtocolResponse, ReplyAroundAResultTextIsWhatQtWrites)
+{
+  const auto roomy = [](const char* json) {
+    JsonWriter out(Response::kEnvelopeRoom);
+    out.raw(QString::fromUtf8(json));
+    return out.take();
+  };
+  const QString longId(2 * Response::kEnvelopeRoom, u'\u00e9');
+  Response failed = Response::fail("f", "X", "m \"quoted\"");
+  failed.resultText = R"({"ignored":1})";
+  struct Case
+  {
+    Response response;
+    QString resultText;
+    QJsonObject envelope;
+  };
+  const Case cases[] = {
+      {Response::ok("a", {}), roomy(R"({"windows":[{"count":1}],"x":"é"})"), {{"type", "response"}}},
+      {Response::ok("b", {}), R"({"count":2})", {{"type", "response"}, {"alpha", true}}},
+      {Response::ok(longId, {}), roomy(R"({"count":2})"), {{"type", "response"}}},
+      {Response::ok("tab\t\"id\"", {}), roomy(R"({"count":2})"), {}},
+      {Response::ok("e", {}), roomy("{}"), {{"type", "response"}}},
+      {Response::ok("g", {{"count", 3}}), QString(), {{"type", "response"}}},
+      {failed, failed.resultText, {{"type", "response"}}},
+  };
+  for (const Case& item : cases)
+  {
+    Response response = item.response;
+    response.resultText = item.resultText;
+    response.durationMs = 7;
+    QJsonObject expected = response.toJson();
+    for (auto it = item.envelope.begin(); it != item.envelope.end(); ++it)
+    {
+      expected.insert(it.key(), it.value());
+    }
+    const QByteArray qt = QJsonDocument(expected).toJson(QJsonDocument::Compact);
+    EXPECT_EQ(response.toJsonText(item.envelope).toUtf8(), qt) << qt.constData();
+    EXPECT_EQ(response.resultText, item.resultText);
+    EXPECT_EQ(std::move(response).intoJsonText(item.envelope).toUtf8(), qt) << qt.constData();
+  }
 }
 
 TEST(ProtocolResponse, TransactionResponseWritesAllSixKeys)

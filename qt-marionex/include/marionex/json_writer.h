@@ -35,6 +35,11 @@ public:
     std::function<bool(JsonWriter&)> write;
   };
 
+  JsonWriter() = default;
+  // Keeps `room` units free in front of the text and as many behind it, so that a caller can
+  // wrap the text, say in a reply's envelope, without copying it.
+  explicit JsonWriter(qsizetype room);
+
   void beginObject();
   void endObject();
   void beginArray();
@@ -61,8 +66,8 @@ public:
   Mark mark() const { return {text_.size(), comma_}; }
   void rewind(Mark to);
 
-  const QString& text() const { return text_; }
-  QString take() { return std::move(text_); }
+  QStringView text() const { return QStringView(text_).sliced(room_); }
+  QString take();
 
   static QString write(const QJsonValue& json);
 
@@ -71,6 +76,7 @@ private:
   void writeString(QStringView text);
 
   QString text_;
+  qsizetype room_ = 0;
   bool comma_ = false;  // whether the next member or element needs a comma before it
 };
 

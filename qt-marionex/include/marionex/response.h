@@ -11,6 +11,9 @@ namespace marionex
 // The answer to one command.
 struct Response
 {
+  // The room a result text leaves free on either side for the envelope around it.
+  static constexpr qsizetype kEnvelopeRoom = 256;
+
   QString id;
   bool success = false;
   QJsonObject result;
@@ -28,6 +31,8 @@ struct Response
   // The compact JSON text of toJson() with the members of `envelope` added, a result given as
   // text copied as it is.
   QString toJsonText(const QJsonObject& envelope) const;
+  // The same text, written around the result text in its own buffer where that has the room.
+  QString intoJsonText(const QJsonObject& envelope) &&;
 };
 
 }  // namespace marionex

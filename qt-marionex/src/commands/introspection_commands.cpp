@@ -7,6 +7,7 @@
 #include <marionex/error_codes.h>
 #include <marionex/introspector.h>
 #include <marionex/json_writer.h>
+#include <marionex/response.h>
 
 #include <QApplication>
 #include <QJsonArray>
@@ -48,7 +49,7 @@ QString getTree(CommandExecutor& executor, const QJsonObject& params)
   options.includeGeometry = params.value(QLatin1String("include_geometry")).toBool(options.includeGeometry);
   options.includeProperties = params.value(QLatin1String("include_properties")).toBool(options.includeProperties);
   const UIIntrospector& introspector = executor.introspector();
-  JsonWriter out;
+  JsonWriter out(Response::kEnvelopeRoom);
 
   if (params.value(QLatin1String("all_windows")).toBool(false))
   {
