@@ -385,7 +385,7 @@ QString UIIntrospector::inferWidgetRole(QWidget* widget) const
   if (qobject_cast<QStatusBar*>(widget)) return QStringLiteral("statusbar");
   if (qobject_cast<QGroupBox*>(widget)) return QStringLiteral("group");
   if (isTopLevelWindow(widget)) return QStringLiteral("window");
-  if (!heldWidgets(widget).isEmpty()) return QStringLiteral("container");
+  if (holdsWidgets(widget)) return QStringLiteral("container");
   return QStringLiteral("widget");
 }
 

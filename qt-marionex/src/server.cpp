@@ -6,12 +6,15 @@
 #include <marionex/message_type.h>
 
 #include "builtin_command_names.h"
+#include "text_frame.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QNetworkInterface>
+#include <QTcpSocket>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QUuid>
@@ -28,6 +31,9 @@ namespace
 {
 
 const QString kServerName = QStringLiteral("Marionex");
+
+// In UTF-16 units, the size from which a message is one that takes notable time to copy or free.
+constexpr qsizetype kLongMessage = qsizetype{1} << 20;
 
 // Runs work on the application's main thread, waiting for it when called from another thread.
 template <typename Work>
@@ -387,10 +393,22 @@ void Server::runTransaction(const QString& clientId, const Transaction& transact
 
 void Server::sendText(QWebSocket* client, const QString& json)
 {
-  if (client)
+  if (!client)
   {
-    client->sendTextMessage(json);
+    return;
   }
+  // The WebSocket's own send copies a message twice more on its way to the connection, a third
+  // of a second for a whole-UI tree: a long one goes into the connection as the same frame
+  // written here.
+  if (json.size() >= kLongMessage && client->state() == QAbstractSocket::ConnectedState)
+  {
+    if (QTcpSocket* transport = transportOf(*this, *client))
+    {
+      writeLongTextFrame(*transport, json);
+      return;
+    }
+  }
+  client->sendTextMessage(json);
 }
 
 void Server::sendResponse(QWebSocket* client, const QJsonObject& response)
@@ -400,8 +418,14 @@ void Server::sendResponse(QWebSocket* client, const QJsonObject& response)
 
 void Server::sendReply(QWebSocket* client, Response response)
 {
-  sendText(client,
-           std::move(response).intoJsonText({{QLatin1String("type"), messageTypeToString(MessageType::Response)}}));
+  QString text = std::move(response).intoJsonText({{QLatin1String("type"), messageTypeToString(MessageType::Response)}});
+  sendText(client, text);
+  // Handing a whole-UI tree's text back to the system takes tens of milliseconds; done on another
+  // thread, the socket starts sending at once.
+  if (text.size() >= kLongMessage)
+  {
+    QThreadPool::globalInstance()->start([released = std::move(text)] {});
+  }
 }
 
 void Server::sendMessageError(QWebSocket* client, const QString& code, const QString& message)

@@ -6,6 +6,8 @@
 #include <QGraphicsView>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace marionex
 {
 
@@ -70,6 +72,14 @@ inline QWidgetList heldWidgets(const QWidget* holder)
   }
   widgets.append(embeddedWidgets(holder));
   return widgets;
+}
+
+// Whether heldWidgets(holder) would list any widget.
+inline bool holdsWidgets(const QWidget* holder)
+{
+  const QObjectList& children = holder->children();
+  return std::any_of(children.begin(), children.end(), [](const QObject* child) { return child->isWidgetType(); }) ||
+         !embeddedWidgets(holder).isEmpty();
 }
 
 // Every widget below parent, each child followed at once by its own descendants; the widgets

@@ -345,3 +345,31 @@ TEST_F(ServerTest, SendsALongReplyInOneFrame)
   EXPECT_EQ(answer.value("result").toObject().value("text").toString(), text);
   EXPECT_EQ(frames.count(), 1);
 }
+
+// Long replies to two clients at once go each to its own client, whole and in order with the
+// short ones between them.
+TEST_F(ServerTest, LongRepliesReachTheirOwnClientsInOrder)
+{
+  auto first = connected();
+  auto second = connected();
+  const QString firstText = QString(2 * 1024 * 1024, QChar(u'a')) + QString::fromUtf8("ü");
+  const QString secondText = QString::fromUtf8("€") + QString(1536 * 1024, QChar(u'b'));
+  first->send(command("f1", "echo", {{"text", firstText}}));
+  second->send(command("s1", "echo", {{"text", secondText}}));
+  first->send(command("f2", "count"));
+  second->send(command("s2", "echo", {{"text", secondText}}));
+
+  const QList<QJsonObject> toFirst = first->receive(2);
+  const QList<QJsonObject> toSecond = second->receive(2);
+  ASSERT_EQ(toFirst.size(), 2);
+  ASSERT_EQ(toSecond.size(), 2);
+  EXPECT_EQ(toFirst[0].value("id").toString(), "f1");
+  EXPECT_EQ(toFirst[0].value("result").toObject().value("text").toString(), firstText);
+  EXPECT_EQ(toFirst[1].value("id").toString(), "f2");
+  EXPECT_EQ(toFirst[1].value("result").toObject().value("counted").toInt(), 1);
+  for (int i = 0; i < 2; ++i)
+  {
+    EXPECT_EQ(toSecond[i].value("id").toString(), QString("s%1").arg(i + 1));
+    EXPECT_EQ(toSecond[i].value("result").toObject().value("text").toString(), secondText);
+  }
+}
