@@ -373,3 +373,19 @@ TEST_F(ServerTest, LongRepliesReachTheirOwnClientsInOrder)
     EXPECT_EQ(toSecond[i].value("result").toObject().value("text").toString(), secondText);
   }
 }
+
+// A long reply of characters outside the basic plane comes whole wherever its text is cut to be
+// encoded.
+TEST_F(ServerTest, LongRepliesKeepCharactersOutsideTheBasicPlane)
+{
+  auto client = connected();
+  // The request in one frame too: split into frames, its UTF-8 is cut inside characters.
+  client->socket().setOutgoingFrameSize(client->socket().maxOutgoingFrameSize());
+  const QString emoji = QString::fromUtf8("😀");
+  for (int tail = 0; tail < 3; ++tail)
+  {
+    const QString text = emoji.repeated(600 * 1024) + QString(tail, QChar(u'x'));
+    const QJsonObject answer = client->request(command(QString("e%1").arg(tail), "echo", {{"text", text}}));
+    EXPECT_TRUE(answer.value("result").toObject().value("text").toString() == text) << tail;
+  }
+}
