@@ -1,13 +1,15 @@
 #pragma once
 
 #include <QAbstractSocket>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <QWebSocket>
 
@@ -36,8 +38,7 @@ public:
     bool connected = false;
     QObject::connect(_socket.get(), &QWebSocket::connected, [&connected] { connected = true; });
     _socket->open(QUrl(QString("ws://127.0.0.1:%1/").arg(port)));
-    (void)QTest::qWaitFor(
-        [&] { return connected || _socket->state() == QAbstractSocket::UnconnectedState; }, timeoutMs);
+    (void)waitFor([&] { return connected || _socket->state() == QAbstractSocket::UnconnectedState; }, timeoutMs);
     QObject::disconnect(_socket.get(), &QWebSocket::connected, nullptr, nullptr);
     return connected;
   }
@@ -56,7 +57,7 @@ public:
     const QJsonObject message{{"type", "command"}, {"id", id}, {"command", command}, {"params", params}};
     _socket->sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
     QJsonObject answer;
-    (void)QTest::qWaitFor(
+    (void)waitFor(
         [&] {
           for (qsizetype i = 0; i < _received.size(); ++i)
           {
@@ -91,6 +92,27 @@ public:
   }
 
 private:
+  // Woken by whatever arrives, as a client's own event loop is; QTest::qWaitFor sleeps 10 ms
+  // between passes, and a long reply would come in one socket read per pass.
+  template <typename Predicate>
+  static bool waitFor(Predicate predicate, int timeoutMs)
+  {
+    const QDeadlineTimer deadline(timeoutMs);
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(timeoutMs);
+    while (!predicate())
+    {
+      if (deadline.hasExpired())
+      {
+        return false;
+      }
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
+  }
+
   std::unique_ptr<QWebSocket> _socket;
   QList<QJsonObject> _received;
   int _lastId = 0;
