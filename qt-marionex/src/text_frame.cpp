@@ -5,6 +5,7 @@
 #include <QWebSocket>
 
 #include <algorithm>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -39,7 +40,15 @@ std::vector<QByteArray> utf8Pieces(QStringView text)
     std::vector<std::jthread> workers;
     for (std::size_t i = 1; i < views.size(); ++i)
     {
-      workers.emplace_back([&pieces, &views, i] { pieces[i] = views[i].toUtf8(); });
+      try
+      {
+        workers.emplace_back([&pieces, &views, i] { pieces[i] = views[i].toUtf8(); });
+      }
+      catch (const std::system_error&)
+      {
+        // No thread to be had: this piece is encoded here, as the first one is.
+        pieces[i] = views[i].toUtf8();
+      }
     }
     pieces[0] = views[0].toUtf8();
   }
