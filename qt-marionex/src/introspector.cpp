@@ -168,8 +168,18 @@ bool UIIntrospector::writeWidget(JsonWriter& out, QWidget* widget, int depth, co
     return true;
   }
 
-  // Sorted by key, as the object's own members are.
+  // Written straight into the text, merged in key order with the widget's own members; a member
+  // that has nothing to say is taken back.
+  const auto text = [](JsonWriter& into, const QString& shown) {
+    if (shown.isEmpty())
+    {
+      return false;
+    }
+    into.value(QStringView(shown));
+    return true;
+  };
   const JsonWriter::LateMember late[] = {
+      {QLatin1StringView("accessibleName"), [&](JsonWriter& into) { return text(into, widget->accessibleName()); }},
       {QLatin1StringView("children"),
        [&](JsonWriter& into) {
          into.beginArray();
@@ -177,13 +187,50 @@ bool UIIntrospector::writeWidget(JsonWriter& out, QWidget* widget, int depth, co
          into.endArray();
          return found > 0;
        }},
+      {QLatin1StringView("class"),
+       [&](JsonWriter& into) {
+         into.value(QStringView(QString::fromLatin1(widget->metaObject()->className())));
+         return true;
+       }},
+      {QLatin1StringView("enabled"),
+       [&](JsonWriter& into) {
+         into.value(widget->isEnabled());
+         return true;
+       }},
+      {QLatin1StringView("geometry"),
+       [&](JsonWriter& into) {
+         if (options.includeGeometry)
+         {
+           writeRect(into, widget->geometry());
+         }
+         return options.includeGeometry;
+       }},
+      {QLatin1StringView("objectName"),
+       [&](JsonWriter& into) {
+         into.value(QStringView(widget->objectName()));
+         return true;
+       }},
       {QLatin1StringView("properties"),
        [&](JsonWriter& into) {
-         writeProperties(into, widget);
+         if (options.includeProperties)
+         {
+           writeProperties(into, widget);
+         }
+         return options.includeProperties;
+       }},
+      {QLatin1StringView("role"),
+       [&](JsonWriter& into) {
+         into.value(QStringView(inferWidgetRole(widget)));
+         return true;
+       }},
+      {QLatin1StringView("toolTip"), [&](JsonWriter& into) { return text(into, widget->toolTip()); }},
+      {QLatin1StringView("visible"),
+       [&](JsonWriter& into) {
+         into.value(widget->isVisible());
          return true;
        }},
   };
-  out.object(nodeMembers(widget, options), std::span(late).first(options.includeProperties ? 2 : 1));
+  out.object(getWidgetSpecificProps(widget), late);
   return true;
 }
 
@@ -195,25 +242,6 @@ int UIIntrospector::writeChildren(JsonWriter& out, QWidget* widget, int depth, c
     found += writeWidget(out, child, depth + 1, options) ? 1 : 0;
   }
   return found;
-}
-
-QJsonObject UIIntrospector::nodeMembers(QWidget* widget, const TreeOptions& options) const
-{
-  QJsonObject node = latin1Object({
-      {QLatin1String("objectName"), widget->objectName()},
-      {QLatin1String("class"), QString::fromLatin1(widget->metaObject()->className())},
-      {QLatin1String("role"), inferWidgetRole(widget)},
-      {QLatin1String("visible"), widget->isVisible()},
-      {QLatin1String("enabled"), widget->isEnabled()},
-  });
-  if (options.includeGeometry)
-  {
-    node.insert(QLatin1String("geometry"), rectToJson(widget->geometry()));
-  }
-  mergeInto(node, getWidgetSpecificProps(widget));
-  insertIfNotEmpty(node, "toolTip", widget->toolTip());
-  insertIfNotEmpty(node, "accessibleName", widget->accessibleName());
-  return node;
 }
 
 QJsonObject UIIntrospector::describe(QWidget* widget) const

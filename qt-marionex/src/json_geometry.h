@@ -1,5 +1,7 @@
 #pragma once
 
+#include <marionex/json_writer.h>
+
 #include <QJsonObject>
 #include <QPoint>
 #include <QRect>
@@ -30,6 +32,21 @@ inline QJsonObject rectToJson(const QRect& rect)
                        {QLatin1String("y"), rect.y()},
                        {QLatin1String("width"), rect.width()},
                        {QLatin1String("height"), rect.height()}});
+}
+
+// The same as rectToJson's object, written in its key order.
+inline void writeRect(JsonWriter& out, const QRect& rect)
+{
+  out.beginObject();
+  out.key(QLatin1StringView("height"));
+  out.value(rect.height());
+  out.key(QLatin1StringView("width"));
+  out.value(rect.width());
+  out.key(QLatin1StringView("x"));
+  out.value(rect.x());
+  out.key(QLatin1StringView("y"));
+  out.value(rect.y());
+  out.endObject();
 }
 
 inline QJsonObject pointToJson(const QPoint& point)

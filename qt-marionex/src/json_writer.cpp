@@ -3,7 +3,9 @@
 #include <QCborValue>
 #include <QLocale>
 
+#include <charconv>
 #include <cmath>
+#include <iterator>
 #include <string_view>
 
 namespace marionex
@@ -161,7 +163,9 @@ void JsonWriter::value(bool flag)
 void JsonWriter::value(qint64 number)
 {
   separate();
-  text_.append(QString::number(number));
+  char digits[24];
+  const auto written = std::to_chars(std::begin(digits), std::end(digits), number);
+  text_.append(QLatin1StringView(digits, written.ptr));
 }
 
 void JsonWriter::value(double number)

@@ -66,8 +66,6 @@ private:
   // The number of child nodes written.
   int writeChildren(JsonWriter& out, QWidget* widget, int depth, const TreeOptions& options) const;
   void writeProperties(JsonWriter& out, QWidget* widget) const;
-  // The node's members but its children and properties.
-  QJsonObject nodeMembers(QWidget* widget, const TreeOptions& options) const;
   const QString& entryFor(PropertyEntry& entry, QVariant value) const;
   // A whole-UI tree lists the properties of tens of thousands of widgets of a few classes.
   QList<PropertyEntry>& propertyEntries(const QMetaObject* meta) const;
