@@ -4,7 +4,12 @@
 #include <QLocale>
 
 #include <charconv>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <string_view>
 
@@ -38,6 +43,7 @@ JsonWriter::JsonWriter(qsizetype room) : text_(room, u' '), room_(room) {}
 
 QString JsonWriter::take()
 {
+  stopPrefault();
   if (room_ > 0)
   {
     // Grown while the room in front is still part of the text, the buffer can grow in place;
@@ -53,7 +59,7 @@ void JsonWriter::separate()
 {
   if (comma_)
   {
-    text_.append(u',');
+    put(u',');
   }
   comma_ = true;
 }
@@ -61,33 +67,35 @@ void JsonWriter::separate()
 void JsonWriter::beginObject()
 {
   separate();
-  text_.append(u'{');
+  put(u'{');
   comma_ = false;
 }
 
 void JsonWriter::endObject()
 {
-  text_.append(u'}');
+  put(u'}');
   comma_ = true;
 }
 
 void JsonWriter::beginArray()
 {
   separate();
-  text_.append(u'[');
+  put(u'[');
   comma_ = false;
 }
 
 void JsonWriter::endArray()
 {
-  text_.append(u']');
+  put(u']');
   comma_ = true;
 }
 
 void JsonWriter::key(QLatin1StringView name)
 {
   separate();
-  text_.append(u'"').append(name).append(QLatin1StringView("\":"));
+  put(u'"');
+  put(name);
+  put(QLatin1StringView("\":"));
   comma_ = false;
 }
 
@@ -95,7 +103,7 @@ void JsonWriter::key(QStringView name)
 {
   separate();
   writeString(name);
-  text_.append(u':');
+  put(u':');
   comma_ = false;
 }
 
@@ -157,7 +165,7 @@ void JsonWriter::value(QStringView text)
 void JsonWriter::value(bool flag)
 {
   separate();
-  text_.append(flag ? QLatin1StringView("true") : QLatin1StringView("false"));
+  put(flag ? QLatin1StringView("true") : QLatin1StringView("false"));
 }
 
 void JsonWriter::value(qint64 number)
@@ -165,27 +173,26 @@ void JsonWriter::value(qint64 number)
   separate();
   char digits[24];
   const auto written = std::to_chars(std::begin(digits), std::end(digits), number);
-  text_.append(QLatin1StringView(digits, written.ptr));
+  put(QLatin1StringView(digits, written.ptr));
 }
 
 void JsonWriter::value(double number)
 {
   separate();
   // JSON has no infinities and no NaN.
-  text_.append(std::isfinite(number) ? QString::number(number, 'g', QLocale::FloatingPointShortest)
-                                     : QStringLiteral("null"));
+  put(std::isfinite(number) ? QString::number(number, 'g', QLocale::FloatingPointShortest) : QStringLiteral("null"));
 }
 
 void JsonWriter::null()
 {
   separate();
-  text_.append(QLatin1StringView("null"));
+  put(QLatin1StringView("null"));
 }
 
 void JsonWriter::raw(QStringView json)
 {
   separate();
-  text_.append(json);
+  put(json);
 }
 
 void JsonWriter::object(const QJsonObject& members, std::span<const LateMember> late)
@@ -218,6 +225,55 @@ void JsonWriter::object(const QJsonObject& members, std::span<const LateMember> 
   endObject();
 }
 
+void JsonWriter::put(QChar unit)
+{
+  makeRoom(1);
+  text_.append(unit);
+}
+
+void JsonWriter::put(QLatin1StringView text)
+{
+  makeRoom(text.size());
+  text_.append(text);
+}
+
+void JsonWriter::put(QStringView text)
+{
+  makeRoom(text.size());
+  text_.append(text);
+}
+
+// All growth passes here, so that the buffer never moves while its spare pages are being mapped.
+void JsonWriter::makeRoom(qsizetype units)
+{
+  if (text_.size() + units <= text_.capacity())
+  {
+    return;
+  }
+  stopPrefault();
+  text_.reserve(std::max(2 * text_.capacity(), text_.size() + units));
+  // A large text would otherwise take a page fault for each page it fills; a helper maps them
+  // ahead of it.
+  constexpr std::uintptr_t kLarge = 1 << 20;
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto start = (reinterpret_cast<std::uintptr_t>(text_.constData() + text_.size()) + page - 1) & ~(page - 1);
+  const auto end = reinterpret_cast<std::uintptr_t>(text_.constData() + text_.capacity()) & ~(page - 1);
+  if (end > start && end - start >= kLarge)
+  {
+    // Mapping leaves the contents as they are; where the kernel cannot, pages map as they fill.
+    prefaulter_ = std::jthread(
+        [start, end] { madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE); });
+  }
+}
+
+void JsonWriter::stopPrefault()
+{
+  if (prefaulter_.joinable())
+  {
+    prefaulter_.join();
+  }
+}
+
 void JsonWriter::rewind(Mark to)
 {
   text_.truncate(to.size);
@@ -237,6 +293,7 @@ void JsonWriter::writeString(QStringView text)
 {
   const qsizetype start = text_.size();
   // At most six units for one, and the quotes.
+  makeRoom(6 * text.size() + 2);
   text_.resize(start + 6 * text.size() + 2);
   char16_t* out = reinterpret_cast<char16_t*>(text_.data()) + start;
   const auto shortEscape = [&out](char16_t letter) {

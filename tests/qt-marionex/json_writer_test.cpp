@@ -123,3 +123,25 @@ TEST(JsonWriter, RoomAroundTheTextIsNoPartOfIt)
   }
   EXPECT_EQ(JsonWriter(8).take(), QString());
 }
+
+// A text of several megabytes grows many times, with its pages mapped ahead while it is written;
+// every piece still lands where it belongs.
+TEST(JsonWriter, LargeTextGrownManyTimesIsWhatQtWrites)
+{
+  QJsonArray expected;
+  JsonWriter out(64);
+  out.beginArray();
+  for (int i = 0; i < 30000; ++i)
+  {
+    const QJsonObject entry{{"index", i}, {"name", QString("entry \"%1\"\t\\ é").arg(i)}, {"even", i % 2 == 0}};
+    const QString rawText = QString(R"({"raw":%1})").arg(i);
+    expected.append(entry);
+    expected.append(QJsonObject{{"raw", i}});
+    out.value(entry);
+    out.raw(rawText);
+  }
+  out.endArray();
+  const QString text = out.take();
+  EXPECT_GT(text.size(), 2 << 20);
+  EXPECT_EQ(text.toUtf8(), QJsonDocument(expected).toJson(QJsonDocument::Compact));
+}

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <span>
+#include <thread>
 
 namespace marionex
 {
@@ -74,10 +75,17 @@ public:
 private:
   void separate();
   void writeString(QStringView text);
+  void put(QChar unit);
+  void put(QLatin1StringView text);
+  void put(QStringView text);
+  // Room for `units` more: the buffer grows here only.
+  void makeRoom(qsizetype units);
+  void stopPrefault();
 
   QString text_;
   qsizetype room_ = 0;
   bool comma_ = false;  // whether the next member or element needs a comma before it
+  std::jthread prefaulter_;  // maps the pages of the spare part of a large buffer
 };
 
 }  // namespace marionex
