@@ -300,7 +300,7 @@ QList<UIIntrospector::PropertyEntry>& UIIntrospector::propertyEntries(const QMet
       const QString nullText = withNull.take();
       const qsizetype valueEnd = valueAt + QLatin1StringView("null").size();
       made.append({property, JsonWriter::write(fixed), nullText.left(valueAt), nullText.mid(valueEnd), nullText,
-                   QMetaType::UnknownType, {}, 0});
+                   QMetaType::UnknownType, false, {}, 0});
     }
     found = propertyEntries_.insert(meta, made);
   }
@@ -325,6 +325,10 @@ const QString& UIIntrospector::entryFor(PropertyEntry& entry, QVariant value) co
   if (shown.isNull() && !value.canConvert<QString>())
   {
     entry.nullType = value.typeId();
+    // Every value of the property's own type shows as null, so its getter, which may be costly
+    // (a palette, a region), need not run again.
+    entry.alwaysNull = entry.nullType == entry.property.metaType().id() &&
+                       entry.property.metaType() != QMetaType::fromType<QVariant>();
     return entry.nullText;
   }
   QString json = entry.beforeValue + JsonWriter::write(shown) + entry.afterValue;
@@ -355,7 +359,14 @@ void UIIntrospector::writeProperties(JsonWriter& out, QWidget* widget) const
   out.beginArray();
   for (PropertyEntry& entry : propertyEntries(widget->metaObject()))
   {
-    out.raw(entry.property.isReadable() ? entryFor(entry, entry.property.read(widget)) : entry.fixedText);
+    if (!entry.property.isReadable())
+    {
+      out.raw(entry.fixedText);
+    }
+    else
+    {
+      out.raw(entry.alwaysNull ? entry.nullText : entryFor(entry, entry.property.read(widget)));
+    }
   }
   out.endArray();
 }

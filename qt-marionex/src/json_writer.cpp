@@ -244,12 +244,8 @@ void JsonWriter::put(QStringView text)
 }
 
 // All growth passes here, so that the buffer never moves while its spare pages are being mapped.
-void JsonWriter::makeRoom(qsizetype units)
+void JsonWriter::grow(qsizetype units)
 {
-  if (text_.size() + units <= text_.capacity())
-  {
-    return;
-  }
   stopPrefault();
   text_.reserve(std::max(2 * text_.capacity(), text_.size() + units));
   // A large text would otherwise take a page fault for each page it fills; a helper maps them

@@ -53,6 +53,7 @@ class PropertyHolder : public QWidget
   Q_PROPERTY(QRectF softArea READ softArea CONSTANT)
   Q_PROPERTY(int level READ level WRITE setLevel)
   Q_PROPERTY(short small READ small CONSTANT)
+  Q_PROPERTY(QVariant anything READ anything WRITE setAnything)
 
 public:
   QRect area() const { return QRect(1, 2, 3, 4); }
@@ -61,6 +62,8 @@ public:
   int level() const { return level_; }
   void setLevel(int value) { level_ = value; }
   short small() const { return 7; }
+  QVariant anything() const { return anything_; }
+  void setAnything(const QVariant& value) { anything_ = value; }
 
 signals:
   void poked(int times, const QString&);
@@ -70,6 +73,7 @@ public slots:
 
 private:
   int level_ = 3;
+  QVariant anything_;
 };
 
 // The first entry of `entries` whose `key` holds `value`.
@@ -272,6 +276,34 @@ TEST(Introspector, PropertyValuesStayTheWidgetsOwnAcrossManyAlikeWidgets)
           << "round " << round << ", holder " << i;
     }
     holders[5]->setLevel(42);
+  }
+}
+
+// A property whose values have once shown as null is not taken to stay null when it can hold
+// values of any type; one of a type that always shows as null stays so.
+TEST(Introspector, RememberedNullValuesFollowWhatAPropertyHoldsNow)
+{
+  const UIIntrospector remembering;
+  PropertyHolder holder;
+  const struct
+  {
+    QVariant held;
+    QJsonValue shown;
+  } cases[] = {
+      {QVariant::fromValue(QRectF(1, 1, 2, 2)), QJsonValue::Null},
+      {QString("now text"), "now text"},
+      {QVariant::fromValue(QRectF(0, 0, 1, 1)), QJsonValue::Null},
+      {5, 5},
+      {QVariant(), QJsonValue::Null},
+      {QStringList{"x"}, QJsonArray{"x"}},
+  };
+  for (const auto& c : cases)
+  {
+    holder.setAnything(c.held);
+    const QJsonArray properties = remembering.listProperties(&holder);
+    EXPECT_EQ(findProperty(properties, "anything").value("value"), c.shown) << c.held.typeName();
+    EXPECT_TRUE(findProperty(properties, "softArea").value("value").isNull());
+    EXPECT_EQ(properties, UIIntrospector().listProperties(&holder)) << c.held.typeName();
   }
 }
 

@@ -55,6 +55,7 @@ private:
     // The entry with a null value; a type whose values all show as null needs no comparing.
     QString nullText;
     int nullType = QMetaType::UnknownType;
+    bool alwaysNull = false;  // the property's own type is such a type
     // The last distinct values listed with the text of their whole entries: the widgets of a
     // class share most values, and the same child in many alike parents repeats a few, such as
     // its geometry.

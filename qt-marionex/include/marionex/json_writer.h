@@ -79,7 +79,14 @@ private:
   void put(QLatin1StringView text);
   void put(QStringView text);
   // Room for `units` more: the buffer grows here only.
-  void makeRoom(qsizetype units);
+  void makeRoom(qsizetype units)
+  {
+    if (text_.size() + units > text_.capacity())
+    {
+      grow(units);
+    }
+  }
+  void grow(qsizetype units);
   void stopPrefault();
 
   QString text_;
