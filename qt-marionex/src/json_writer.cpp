@@ -247,7 +247,10 @@ void JsonWriter::put(QStringView text)
 void JsonWriter::grow(qsizetype units)
 {
   stopPrefault();
-  text_.reserve(std::max(2 * text_.capacity(), text_.size() + units));
+  // Doubling, but by no more than a few megabytes at a time: the spare part is mapped, so what a
+  // text leaves of it unused still takes memory.
+  constexpr qsizetype kLargestStep = 4 << 20;
+  text_.reserve(text_.size() + units + std::min(text_.capacity(), kLargestStep));
   // A large text would otherwise take a page fault for each page it fills; a helper maps them
   // ahead of it.
   constexpr std::uintptr_t kLarge = 1 << 20;
