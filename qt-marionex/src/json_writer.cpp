@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <iterator>
 #include <string_view>
+#include <system_error>
 
 namespace marionex
 {
@@ -259,9 +260,16 @@ void JsonWriter::grow(qsizetype units)
   const auto end = reinterpret_cast<std::uintptr_t>(text_.constData() + text_.capacity()) & ~(page - 1);
   if (end > start && end - start >= kLarge)
   {
-    // Mapping leaves the contents as they are; where the kernel cannot, pages map as they fill.
-    prefaulter_ = std::jthread(
-        [start, end] { madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE); });
+    // Mapping leaves the contents as they are; where the kernel cannot, or no thread can be had,
+    // pages map as they fill.
+    try
+    {
+      prefaulter_ = std::jthread(
+          [start, end] { madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE); });
+    }
+    catch (const std::system_error&)
+    {
+    }
   }
 }
 
