@@ -176,7 +176,7 @@ Response CommandExecutor::execute(const Command& command)
     }
   }
   Response response = Response::ok(command.id, result);
-  response.resultText = resultText;
+  response.resultText = std::move(resultText);
   response.durationMs = durationMs;
   return response;
 }

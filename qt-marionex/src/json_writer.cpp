@@ -28,16 +28,6 @@ char hexDigit(unsigned value)
 constexpr std::u16string_view kEscapedUnits = u"\"\\\b\f\n\r\t";
 constexpr std::u16string_view kEscapeLetters = u"\"\\bfnrt";
 
-bool isHighSurrogate(char16_t unit)
-{
-  return unit >= 0xd800 && unit < 0xdc00;
-}
-
-bool isLowSurrogate(char16_t unit)
-{
-  return unit >= 0xdc00 && unit < 0xe000;
-}
-
 }  // namespace
 
 JsonWriter::JsonWriter(qsizetype room) : text_(room, u' '), room_(room) {}
@@ -320,7 +310,7 @@ void JsonWriter::writeString(QStringView text)
   while (in != end)
   {
     const char16_t unit = *in++;
-    if (unit >= 0x20 && unit != u'"' && unit != u'\\' && !isHighSurrogate(unit) && !isLowSurrogate(unit))
+    if (unit >= 0x20 && unit != u'"' && unit != u'\\' && !QChar::isSurrogate(unit))
     {
       *out++ = unit;
       continue;
@@ -329,7 +319,7 @@ void JsonWriter::writeString(QStringView text)
     {
       shortEscape(kEscapeLetters[letter]);
     }
-    else if (isHighSurrogate(unit) && in != end && isLowSurrogate(*in))
+    else if (QChar::isHighSurrogate(unit) && in != end && QChar::isLowSurrogate(*in))
     {
       *out++ = unit;
       *out++ = *in++;
