@@ -389,7 +389,10 @@ void NodeWidget::setupHeader()
     _type_label->setObjectName(QStringLiteral("embeddedType"));
     break;
   }
-  _type_label->setFont(boldFont(_type_label->font()));
+  // The model name heads the node: bold and two points above the text around it.
+  QFont typeFont = boldFont(_type_label->font());
+  typeFont.setPointSizeF(typeFont.pointSizeF() + 2);
+  _type_label->setFont(typeFont);
 
   _name_label = new QLabel(_header_section);
   _name_label->setObjectName(QStringLiteral("embeddedNameLabel"));

@@ -175,7 +175,11 @@ TEST_F(NodeWidgetTest, HeaderShowsNameCommentAndDecoration)
   auto node = makeNode(makeModel("Move", BT::NodeType::ACTION));
   node->attributes[NodeAttribute::comment] = "";
   NodeWidget widget(node);
+  // The model name stands out: bold, two points above the name below it.
+  const QFont typeFont = widget.findChild<QLabel*>("embeddedType")->font();
   auto* name = widget.findChild<QLabel*>("embeddedNameLabel");
+  EXPECT_TRUE(typeFont.bold());
+  EXPECT_DOUBLE_EQ(typeFont.pointSizeF(), name->font().pointSizeF() + 2);
   EXPECT_TRUE(name->isHidden());
   EXPECT_TRUE(widget.findChild<QPushButton*>("embeddedCommentButton")->parentWidget()->isVisibleTo(&widget));
 

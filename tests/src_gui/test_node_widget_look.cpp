@@ -23,7 +23,8 @@ using vantu::NodeAttribute;
 
 // Node widgets drawn in every state and theme, compared with the images under
 // tests/data/node_widget_look, which show the widgets as they looked when every part carried a
-// style sheet. With VANTU_WRITE_NODE_LOOK set the test writes those images instead of comparing.
+// style sheet, with the model name two points larger than the text. With VANTU_WRITE_NODE_LOOK set
+// the test writes those images instead of comparing.
 namespace
 {
 
