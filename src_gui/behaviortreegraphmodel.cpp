@@ -85,6 +85,7 @@ BehaviorTreeInstanceGraphModel::BehaviorTreeInstanceGraphModel(ProjectData* inst
         {
           updateNodeStyle(id);
         }
+        updateConnectionStyles();
       },
       Qt::QueuedConnection);
   connect(this, &BehaviorTreeInstanceGraphModel::nodeUpdated, this, &BehaviorTreeInstanceGraphModel::updateNodeStyle);

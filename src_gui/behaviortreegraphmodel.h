@@ -191,6 +191,8 @@ public:
   // Look, statuses, decorations and search marks
   // Recomputes the node's look from the theme, the flags, its state and the mode's hook.
   void updateNodeStyle(NodeId nodeId);
+  // Every edge takes the theme's connection style.
+  void updateConnectionStyles();
   // Keyed by the low 16 bits of the uids; only nodes whose state changes are restyled.
   void setNodeStatus(const BT::NodeStatusMap& statuses);
   // An empty icon path removes the decoration; a change rearranges the tree a turn later.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <bt_graphics/bt_connection_item.h>
 #include <bt_graphics/bt_node_item.h>
 #include <bt_graphics/bt_node_style.h>
 
@@ -109,6 +110,26 @@ void BehaviorTreeInstanceGraphModel::updateNodeStyle(NodeId nodeId)
   else if (item->hasStatusBorder())
   {
     item->hideStatusBorder();
+  }
+}
+
+void BehaviorTreeInstanceGraphModel::updateConnectionStyles()
+{
+  const BtGraphics::BtConnectionStyle style = BtGraphics::defaultConnectionStyle().sanitized();
+  for (const auto& [id, info] : _nodes_info)
+  {
+    if (info.item == nullptr)
+    {
+      continue;
+    }
+    for (BtGraphics::BtConnectionItem* connection : info.item->connections())
+    {
+      // Each edge once, from its parent's side.
+      if (connection->sourceNode() == info.item && connection->style() != style)
+      {
+        connection->setStyle(style);
+      }
+    }
   }
 }
 

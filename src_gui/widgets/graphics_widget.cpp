@@ -70,6 +70,8 @@ QRectF homeRect(const QGraphicsScene& scene)
 }
 
 constexpr double kHomeMargin = 0.9;
+// Fitting shrinks a tree into the view but never enlarges it.
+constexpr double kMaxFitScale = 1.0;
 // The first view of a tree too large to read when fitted whole: half size, well above the scale
 // below which the canvas draws nodes without their contents.
 constexpr double kStartScale = 0.5;
@@ -289,6 +291,12 @@ void GraphicsWidget::zoomHome()
   _view->setSceneRect(rect);
   _view->fitInView(rect, Qt::KeepAspectRatio);
   _view->scale(kHomeMargin, kHomeMargin);
+  // A small tree fitted would be drawn larger than life.
+  if (_view->getScale() > kMaxFitScale)
+  {
+    _view->setTransform(QTransform::fromScale(kMaxFitScale, kMaxFitScale));
+    _view->centerOn(rect.center());
+  }
   updatePendingView(PendingView::Home);
 }
 
@@ -365,7 +373,8 @@ void GraphicsWidget::reorder(bool saveUndo)
   {
     FlagsLockHelper lock(_graphModel, true, true);
     _graphModel->autoArrangeNodes(_graphModel->getRootNodeId());
-    zoomHome();
+    // Arranged, a large tree is as unreadable fitted whole as when it was opened.
+    zoomToStart();
   }
   if (saveUndo)
   {

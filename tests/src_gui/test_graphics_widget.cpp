@@ -18,7 +18,13 @@
 #include <QUndoStack>
 
 #include <algorithm>
+#include <functional>
+#include <set>
+#include <utility>
+#include <vector>
 
+#include <bt_graphics/bt_connection_item.h>
+#include <bt_graphics/bt_connection_style.h>
 #include <bt_graphics/bt_graphics_view.h>
 #include <bt_graphics/bt_node_item.h>
 #include <bt_graphics/bt_types.h>
@@ -139,6 +145,62 @@ TEST_F(GraphicsWidgetTest, ZoomRangeIsLoweredSoTheWholeTreeFits)
   canvas->view()->getScaleRange(minimum, maximum);
   EXPECT_DOUBLE_EQ(minimum, std::min(0.75 * 400 / bounds.width(), 0.5 * 300 / bounds.height()));
   EXPECT_DOUBLE_EQ(maximum, 6.0);
+}
+
+TEST_F(GraphicsWidgetTest, FittingShrinksATreeIntoTheViewButNeverEnlargesIt)
+{
+  _window.show();
+  GraphicsWidget* canvas = show(otherTree());
+  split().resize(_window.size());
+  QTest::qWait(50);
+  const auto fitted = [canvas] {
+    return canvas->view()->mapToScene(canvas->view()->viewport()->rect()).boundingRect().contains(
+      canvas->scene()->itemsBoundingRect());
+  };
+  for (const auto& [what, zoom] : std::vector<std::pair<const char*, std::function<void()>>>{
+         {"zoom to fit", [canvas] { canvas->zoomHome(); }},
+         {"first view", [canvas] { canvas->zoomToStart(); }},
+         {"auto-arrange", [canvas] { canvas->reorder(true); }},
+       })
+  {
+    SCOPED_TRACE(what);
+    zoom();
+    EXPECT_DOUBLE_EQ(canvas->view()->getScale(), 1.0);
+    EXPECT_TRUE(fitted());
+  }
+  // A view too small for the tree still shrinks it.
+  canvas->view()->resize(120, 90);
+  QCoreApplication::processEvents();
+  canvas->zoomHome();
+  EXPECT_LT(canvas->view()->getScale(), 1.0);
+  EXPECT_TRUE(fitted());
+}
+
+TEST_F(GraphicsWidgetTest, AThemeSwitchRecoloursTheConnectionsAtOnce)
+{
+  const auto connectionColours = [](const GraphicsWidget* canvas) {
+    std::set<QRgb> colours;
+    for (QGraphicsItem* item : canvas->scene()->items())
+    {
+      if (const auto* connection = qgraphicsitem_cast<BtGraphics::BtConnectionItem*>(item))
+      {
+        colours.insert(connection->style().NormalColor.rgb());
+      }
+    }
+    return colours;
+  };
+  QSettings().setValue("Settings::node_editor_theme", "dark");
+  _views->updateStyle(true);
+  GraphicsWidget* canvas = show(mainTree());
+  const QRgb dark = BtGraphics::defaultConnectionStyle().NormalColor.rgb();
+  ASSERT_EQ(connectionColours(canvas), std::set<QRgb>{dark});
+
+  QSettings().setValue("Settings::node_editor_theme", "light");
+  _views->updateStyle(true);
+  QCoreApplication::processEvents();
+  const QRgb light = BtGraphics::defaultConnectionStyle().NormalColor.rgb();
+  ASSERT_NE(light, dark);
+  EXPECT_EQ(connectionColours(canvas), std::set<QRgb>{light});
 }
 
 TEST_F(GraphicsWidgetTest, EachTabKeepsItsViewport)
@@ -476,4 +538,10 @@ TEST_F(GraphicsWidgetTest, ALargeTreeFirstShowsItsRootReadablyAndZoomHomeStillFi
                   .boundingRect()
                   .contains(canvas->scene()->itemsBoundingRect()));
   EXPECT_EQ(editorPixels(), 0);
+
+  // Arranged anew, it takes the first view again rather than a thin line of the whole tree.
+  canvas->reorder(true);
+  EXPECT_DOUBLE_EQ(canvas->view()->getScale(), 0.5);
+  EXPECT_TRUE(canvas->view()->viewport()->rect().contains(
+      canvas->view()->mapFromScene(root->item->sceneBoundingRect()).boundingRect()));
 }
