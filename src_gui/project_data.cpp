@@ -351,12 +351,16 @@ void ProjectData::removeFileIncludes(const QString& file)
 std::set<QString> ProjectData::getFileIncludesAbsolute(const QString& file) const
 {
   std::set<QString> paths;
-  const QDir directory = QFileInfo(file).dir();
   for (const QString& include : getFileIncludes(file))
   {
-    paths.insert(QFileInfo(directory.absoluteFilePath(QDir::cleanPath(include))).absoluteFilePath());
+    paths.insert(absoluteIncludePath(file, include));
   }
   return paths;
+}
+
+QString ProjectData::absoluteIncludePath(const QString& file, const QString& include)
+{
+  return QFileInfo(QFileInfo(file).dir().absoluteFilePath(QDir::cleanPath(include))).absoluteFilePath();
 }
 
 vantu::Expected<vantu::NodeModel::Ptr> ProjectData::findModel(const std::string& name) const

@@ -70,6 +70,8 @@ public:
   QList<QString> getFileIncludes(const QString& file) const;
   void removeFileIncludes(const QString& file);
   std::set<QString> getFileIncludesAbsolute(const QString& file) const;
+  // The file that `include`, as written in `file`, names: clean and absolute.
+  static QString absoluteIncludePath(const QString& file, const QString& include);
 
   // Node models
   std::shared_ptr<vantu::NodeModelLibrary> model_library() const { return _model_library; }

@@ -116,7 +116,10 @@ public:
   vantu::Expected<std::set<QString>> loadFile(const QString& filepath, const QString& specificTreeName);
   void loadIncludeFiles(const std::set<QString>& includes, bool nested);
   vantu::Expected<QByteArray> saveTreeFileToXML(const QString& filePath) const;
-  bool saveTreeFile(const QString& filePath, const QString& saveFilePath, bool exporting);
+  // `exportCopies`: all files that the export writes (source to target), whose copies the
+  // exported includes name.
+  bool saveTreeFile(const QString& filePath, const QString& saveFilePath, bool exporting,
+                    const std::map<QString, QString>& exportCopies = {});
 
 public slots:
   void onClearRecentFiles();
@@ -146,6 +149,8 @@ private:
   void showHierarchyErrors(const QString& path) override;
   void showTree(const TreeID& id) override;
   void showCanvases() override;
+  // An open preview follows its file to the new path.
+  void fileMoved(const QString& oldPath, const QString& newPath) override;
 
   void createWelcomePage();
   void initActions();

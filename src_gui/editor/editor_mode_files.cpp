@@ -56,9 +56,10 @@ vantu::Expected<QByteArray> EditorMode::saveTreeFileToXML(const QString& filePat
   return _file_loader->saveTreeFileToXML(filePath);
 }
 
-bool EditorMode::saveTreeFile(const QString& filePath, const QString& saveFilePath, bool exporting)
+bool EditorMode::saveTreeFile(const QString& filePath, const QString& saveFilePath, bool exporting,
+                              const std::map<QString, QString>& exportCopies)
 {
-  return _file_loader->saveTreeFile(filePath, saveFilePath, exporting);
+  return _file_loader->saveTreeFile(filePath, saveFilePath, exporting, exportCopies);
 }
 
 void EditorMode::onLoadRequested()
@@ -97,7 +98,14 @@ void EditorMode::initFileConnections()
     QString filter = tr("Single XML (*.xml)");
     browseFile(&filter, false);
   });
-  connect(_project_widget, &ProjectWidget::openIncludeRequested, this, &EditorMode::openFile);
+  // Including a file that the project holds already reads nothing: its trees, edits and all,
+  // stay as they are.
+  connect(_project_widget, &ProjectWidget::openIncludeRequested, this, [this](const QString& path) {
+    if (!_file_loader->holdsFile(path))
+    {
+      openFile(path);
+    }
+  });
   connect(_project_widget, &ProjectWidget::addEmptyFileRequested, this, &EditorMode::onEmptyFileRequested);
   connect(_view_controller, &ViewController::openFileRequested, this, &EditorMode::openFile);
 }

@@ -128,7 +128,8 @@ void EditorMode::runModelEditor(NodeModelEditorDialog* dialog, const QString& ed
   const ProjectData::NodesUsingModel users = _data_controller->getNodesUsingModel(editedModelName);
   QStringList invalidTabs;
   const QList<TreeID> canvases = _view_controller->widgetsWithModel(editedModelName, &invalidTabs);
-  if (!invalidTabs.isEmpty())
+  // Looking at a model changes nothing, so invalid tabs stand in the way of edits only.
+  if (!invalidTabs.isEmpty() && !dialog->isReadOnly())
   {
     ShowWarning(_panel_widget, tr("Can't modify Model"),
                 tr("The following tabs are in an invalid state. Fix them before modifying the model:\n\n") +

@@ -20,7 +20,7 @@ void EditorMode::onShowPreviewXML(QString filePath)
   preview->show();
   _xml_dialogs[filePath] = preview;
 
-  connect(preview, &XMLPreviewDialog::closedEvent, this, [this, filePath] { _xml_dialogs.erase(filePath); });
+  connect(preview, &XMLPreviewDialog::closedEvent, this, [this, preview] { _xml_dialogs.erase(preview->filePath()); });
   connect(_project_widget, &ProjectWidget::fileStateChanged, preview, [this, preview](const QString& path) {
     if (path == preview->filePath())
     {
@@ -39,4 +39,20 @@ void EditorMode::onShowPreviewXML(QString filePath)
       preview->onSetXML(previewXML(treeId.filePath));
     }
   });
+}
+
+void EditorMode::fileMoved(const QString& oldPath, const QString& newPath)
+{
+  const auto open = _xml_dialogs.find(oldPath);
+  if (open == _xml_dialogs.end())
+  {
+    return;
+  }
+  const QPointer<XMLPreviewDialog> preview = open->second;
+  _xml_dialogs.erase(open);
+  if (preview)
+  {
+    preview->setFilePath(newPath);
+    _xml_dialogs[newPath] = preview;
+  }
 }

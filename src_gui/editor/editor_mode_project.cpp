@@ -113,7 +113,16 @@ bool EditorMode::loadProject(const QString& filepath, bool force)
   _project_widget->setProjectChanged(_data_project->isProjectChanged());
   QSettings().setValue(kPrevLoadedProject, path);
   updateReloadProjectButton();
-  emit _view_controller->stateChanged(1);
+  QList<OpenedProjectFile> opened;
+  for (const QString& file : loadedFiles)
+  {
+    opened.append({file, _project_widget->getMainTree(file), _data_controller->getTreenamesByFile(file)});
+  }
+  if (const TreeID start = ProjectStartTree(opened); !start.treeName.isEmpty())
+  {
+    showTree(start);
+  }
+  showCanvases();
   return true;
 }
 

@@ -1,4 +1,5 @@
 #include <QDebug>
+#include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QSettings>
@@ -7,6 +8,7 @@
 #include "editor/editor_mode.h"
 #include "editor/editor_project_data.h"
 #include "editor/project_file.h"
+#include "editor/save_target.h"
 #include "editor/tree_file_writer.h"
 #include "editor/widgets/export_project_dialog.h"
 #include "editor/widgets/project_widget.h"
@@ -62,7 +64,15 @@ bool EditorMode::saveProject()
     return false;
   }
   const QString name = _data_project->projectName();
-  SaveProjectDialog dialog(_data_project->projectPath(), name, _panel_widget);
+  const QString oldPath = _data_project->projectPath();
+  QString proposed = oldPath;
+  if (proposed.isEmpty())
+  {
+    // A project never saved goes beside its files, under its name.
+    const QDir folder(ProposedSaveFolder(oldPath, _data_project->filePaths()));
+    proposed = folder.filePath(name.isEmpty() ? QString() : WithProjectSuffix(name));
+  }
+  SaveProjectDialog dialog(proposed, name, _panel_widget);
   dialog.addFiles(_data_project->projectFiles());
   if (!_project_dialogs->runSaveDialog(dialog) || dialog.projectPath().isEmpty())
   {
@@ -76,16 +86,19 @@ bool EditorMode::saveProject()
       return false;
     }
   }
-  QString projectPath = dialog.projectPath();
-  if (!saveProjectFile(name, projectPath, _data_project->filePaths()))
+  QString projectPath = WithProjectSuffix(dialog.projectPath());
+  const QString savedName = ProjectNameAfterSave(name, oldPath, projectPath);
+  if (!saveProjectFile(savedName, projectPath, _data_project->filePaths()))
   {
     return false;
   }
   ui_panel->buttonClose->setToolTip(tr("Close Project"));
-  _data_project->onProjectLoaded(name, projectPath);
+  _data_project->onProjectLoaded(savedName, projectPath);
+  _project_widget->setProjectName(savedName);
   _project_widget->setProjectPath(projectPath);
   _project_widget->setProjectChanged(false);
   QSettings().setValue(kPrevLoadedProject, projectPath);
+  QSettings().setValue(kLastSaveFolderKey, QFileInfo(projectPath).absolutePath());
   updateReloadProjectButton();
   return true;
 }
@@ -127,11 +140,12 @@ bool EditorMode::exportProject()
   {
     return false;
   }
+  const std::map<QString, QString> copies(files.begin(), files.end());
   std::set<QString> targets;
   for (const auto& [source, target] : files)
   {
     // No project file may name a copy that was not written.
-    if (!saveTreeFile(source, target, true))
+    if (!saveTreeFile(source, target, true, copies))
     {
       return false;
     }

@@ -5,11 +5,10 @@
 #include <cstdint>
 
 #include "data_controller.h"
+#include "editor/project_file.h"
 
 namespace
 {
-const QString kDefaultProjectName = "Project";
-
 // Order-sensitive mixing step; wraps around in 64 bits.
 void combine(std::uint64_t& seed, std::uint64_t value)
 {

@@ -23,6 +23,13 @@ QString WithProjectSuffix(const QString& path)
   return path.endsWith(kProjectSuffix) ? path : path + kProjectSuffix;
 }
 
+QString ProjectNameAfterSave(const QString& name, const QString& oldPath, const QString& newPath)
+{
+  const bool unnamed = name.isEmpty() || name == kDefaultProjectName ||
+                       (!oldPath.isEmpty() && name == QFileInfo(oldPath).completeBaseName());
+  return unnamed ? QFileInfo(newPath).completeBaseName() : name;
+}
+
 std::optional<int> ProjectFileFormat(const char* attribute)
 {
   bool ok = false;
@@ -55,7 +62,25 @@ vantu::Expected<QByteArray> ProjectFileToXML(const QString& projectFilePath, BT:
   {
     return std::unexpected(std::string(error.what()));
   }
-  tinyxml2::XMLPrinter printer;
-  doc.Print(&printer);
-  return QByteArray(printer.CStr());
+  // The plain layout, with line breaks inside names and texts kept as references.
+  return QByteArray::fromStdString(vantu::PrintXML(doc, false));
+}
+
+TreeID ProjectStartTree(const QList<OpenedProjectFile>& files)
+{
+  for (const OpenedProjectFile& file : files)
+  {
+    if (file.treeNames.contains(file.mainTree))
+    {
+      return TreeID{file.path, file.mainTree};
+    }
+  }
+  for (const OpenedProjectFile& file : files)
+  {
+    if (!file.treeNames.isEmpty())
+    {
+      return TreeID{file.path, file.treeNames.front()};
+    }
+  }
+  return {};
 }

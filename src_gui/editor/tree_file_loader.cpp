@@ -4,6 +4,7 @@
 
 #include "data_controller.h"
 #include "editor/editor_project_data.h"
+#include "editor/export_file_names.h"
 #include "editor/file_hierarchy.h"
 #include "editor/save_target.h"
 #include "editor/tree_file_reader.h"
@@ -94,13 +95,18 @@ vantu::Expected<std::set<QString>> TreeFileLoader::loadFile(const QString& filep
 
 bool TreeFileLoader::canLoadFile(const QString& filepath)
 {
-  // A relative spelling of a project file must not slip past the question.
-  const QString path = QFileInfo(filepath).absoluteFilePath();
-  if (!_project.filePaths().contains(path) || IsHeadlessMode())
+  if (!holdsFile(filepath) || IsHeadlessMode())
   {
     return true;
   }
-  return ConfirmOverwrite(_dialog_parent, path, false);
+  const QString path = QFileInfo(filepath).absoluteFilePath();
+  return ConfirmOverwrite(_dialog_parent, path, false, _project.isFileChanged(path));
+}
+
+bool TreeFileLoader::holdsFile(const QString& filepath) const
+{
+  // A relative spelling of a project file must not slip past the question.
+  return _project.filePaths().contains(QFileInfo(filepath).absoluteFilePath());
 }
 
 bool TreeFileLoader::openTreeFile(const QString& filepath)
@@ -137,15 +143,29 @@ void TreeFileLoader::loadIncludeFiles(const std::set<QString>& includes, bool ne
 
 vantu::Expected<QByteArray> TreeFileLoader::saveTreeFileToXML(const QString& filePath) const
 {
-  const TreeFileHeader header{_data.format(), _panel.getMainTree(filePath), _project.getFileIncludes(filePath)};
-  return TreeFileToXML(_data.trees(), filePath, header, TreeFileWriteSettings::fromSettings(),
-                       _data.builtinCatalogue());
+  return treeFileToXML(filePath, _project.getFileIncludes(filePath), TreeFileWriteSettings::fromSettings());
 }
 
-bool TreeFileLoader::saveTreeFile(const QString& filePath, const QString& saveFilePath, bool exporting)
+vantu::Expected<QByteArray> TreeFileLoader::treeFileToXML(const QString& filePath, const QList<QString>& includes,
+                                                          const TreeFileWriteSettings& settings) const
+{
+  const TreeFileHeader header{_data.format(), _panel.getMainTree(filePath), includes};
+  return TreeFileToXML(_data.trees(), filePath, header, settings, _data.builtinCatalogue());
+}
+
+bool TreeFileLoader::saveTreeFile(const QString& filePath, const QString& saveFilePath, bool exporting,
+                                  const std::map<QString, QString>& exportCopies)
 {
   const QStringList names = _data.getTreenamesByFile(filePath);
-  const auto xml = saveTreeFileToXML(filePath);
+  TreeFileWriteSettings settings = TreeFileWriteSettings::fromSettings();
+  QList<QString> includes = _project.getFileIncludes(filePath);
+  if (exporting)
+  {
+    // Written as they are, the paths would be read against the copy's folder.
+    includes = ExportedIncludes(includes, filePath, saveFilePath, exportCopies, settings.local_includes);
+    settings.local_includes = false;
+  }
+  const auto xml = treeFileToXML(filePath, includes, settings);
   if (!xml)
   {
     showSaveError(saveFilePath, QString::fromStdString(xml.error()));
@@ -171,10 +191,10 @@ bool TreeFileLoader::saveTreeFile(const QString& filePath, const QString& saveFi
     {
       _hooks.moveTree(TreeID{filePath, name}, TreeID{saveFilePath, name});
     }
-    const QList<QString> includes = _project.getFileIncludes(filePath);
     _project.setFileIncludes(saveFilePath, includes);
     _panel.onFileLoaded(saveFilePath, names);
     _panel.setFileIncludes(saveFilePath, includes);
+    _hooks.fileMoved(filePath, saveFilePath);
   }
   _project.onFileSaved(filePath, saveFilePath);
   _panel.fileSaved(filePath, saveFilePath);
@@ -187,7 +207,8 @@ void TreeFileLoader::onFileSaveRequested(const QString& filePath, bool saveAs)
   QString target = PlainSaveTarget(filePath);
   if (saveAs)
   {
-    target = AskSaveAsPath(_dialog_parent, target);
+    const QString folder = ProposedSaveFolder(_project.projectPath(), _project.filePaths());
+    target = AskSaveAsPath(_dialog_parent, SaveAsProposal(filePath, folder));
     if (target.isEmpty())
     {
       return;

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <set>
 
 #include <vantu2/expected.h>
@@ -12,6 +13,7 @@
 #include "definitions.h"
 
 class DataController;
+struct TreeFileWriteSettings;
 class ProjectWidget;
 class QWidget;
 struct EditorProjectData;
@@ -34,6 +36,8 @@ public:
   virtual void showTree(const TreeID& id) = 0;
   // The canvases come to the front and the current one is fitted.
   virtual void showCanvases() = 0;
+  // The file was saved under a new path, which it goes on under.
+  virtual void fileMoved(const QString& oldPath, const QString& newPath) = 0;
 };
 
 // Reads tree files into the project and writes them back, keeping the data controller, the
@@ -53,6 +57,8 @@ public:
   vantu::Expected<std::set<QString>> loadFile(const QString& filepath, const QString& specificTreeName);
   // False only when the file is in the project and the user refuses to read it again.
   bool canLoadFile(const QString& filepath);
+  // Whether the file, in any spelling, is one of the project's.
+  bool holdsFile(const QString& filepath) const;
   // Reads a tree file, then its includes; false when it was not read.
   bool openTreeFile(const QString& filepath);
   void loadIncludeFiles(const std::set<QString>& includes, bool nested);
@@ -60,11 +66,16 @@ public:
   // The file's document; an error when one of its models cannot be written.
   vantu::Expected<QByteArray> saveTreeFileToXML(const QString& filePath) const;
   // Writes the file `filePath` to `saveFilePath`; unless `exporting`, the file is then the one at
-  // `saveFilePath` and saved. False, after telling the user, when nothing was written.
-  bool saveTreeFile(const QString& filePath, const QString& saveFilePath, bool exporting);
+  // `saveFilePath` and saved. An exported copy's includes name the other copies of the export,
+  // `exportCopies` (source to target), and still reach every other file they named. False, after
+  // telling the user, when nothing was written.
+  bool saveTreeFile(const QString& filePath, const QString& saveFilePath, bool exporting,
+                    const std::map<QString, QString>& exportCopies = {});
   void onFileSaveRequested(const QString& filePath, bool saveAs);
 
 private:
+  vantu::Expected<QByteArray> treeFileToXML(const QString& filePath, const QList<QString>& includes,
+                                            const TreeFileWriteSettings& settings) const;
   void showSaveError(const QString& saveFilePath, const QString& reason);
 
   DataController& _data;

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QSettings>
 
 #include <tinyxml2.h>
@@ -99,7 +100,9 @@ std::set<QString> IncludeCandidates(const std::set<QString>& includes, const std
 
 std::unique_ptr<QMessageBox> CreateIncludeQuestion(QWidget* parent)
 {
-  auto box = std::make_unique<QMessageBox>(parent);
+  auto box = std::make_unique<QMessageBox>(MessageBoxParent(parent));
+  // It may come before the main window, whose title would otherwise tell whose question it is.
+  box->setWindowTitle(QGuiApplication::applicationDisplayName());
   box->setIcon(QMessageBox::Question);
   box->setText(QObject::tr("The loading file(s) contains some include tags which are not loaded yet;\n"
                            "Do you want to load them all with their nested includes?"));

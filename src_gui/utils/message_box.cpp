@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QMainWindow>
+
+#include <algorithm>
 
 namespace
 {
@@ -17,9 +20,7 @@ QMessageBox::StandardButton show(BoxFunction box, QtMsgType headless_level, QWid
 {
   if (!IsHeadlessMode())
   {
-    // The application's style sheet lies on the main window: a box without a parent takes the
-    // active window, and with it the sheet.
-    return box(parent != nullptr ? parent : QApplication::activeWindow(), title, text, buttons, defaultButton);
+    return box(MessageBoxParent(parent), title, text, buttons, defaultButton);
   }
   switch (headless_level)
   {
@@ -37,6 +38,25 @@ QMessageBox::StandardButton show(BoxFunction box, QtMsgType headless_level, QWid
 }
 
 }  // namespace
+
+QWidget* MessageBoxParent(QWidget* parent)
+{
+  // The application's style sheet lies on the main window: a box without a parent takes it
+  // from there.
+  if (parent != nullptr)
+  {
+    return parent;
+  }
+  if (QWidget* active = QApplication::activeWindow())
+  {
+    return active;
+  }
+  const QWidgetList windows = QApplication::topLevelWidgets();
+  const auto main = std::ranges::find_if(windows, [](const QWidget* window) {
+    return window->parentWidget() == nullptr && qobject_cast<const QMainWindow*>(window) != nullptr;
+  });
+  return main != windows.end() ? *main : nullptr;
+}
 
 QMessageBox::StandardButton ShowWarning(QWidget* parent, const QString& title, const QString& text,
                                         QMessageBox::StandardButtons buttons,

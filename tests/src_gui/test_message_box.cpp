@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMainWindow>
 
 #include "message_capture.h"
 #include "utils/message_box.h"
@@ -55,6 +56,19 @@ TEST(HeadlessMessageText, QuotesAndEscapesLikeTheDebugStream)
             QMessageBox::Yes);
   ASSERT_EQ(capture.messages().size(), 1);
   EXPECT_EQ(capture.messages()[0].text, R"([headless] "Save \"tree\"" : "C:\\trees\nnew")");
+}
+
+TEST(MessageBoxParent, TheMainWindowOnceThereIsOne)
+{
+  QWidget given;
+  EXPECT_EQ(MessageBoxParent(&given), &given);
+  EXPECT_EQ(MessageBoxParent(nullptr), nullptr);
+  // Before it is shown, as while the command line's file opens.
+  QMainWindow window;
+  QMainWindow preview(&window, Qt::Window);
+  QWidget tool;
+  EXPECT_EQ(MessageBoxParent(nullptr), &window);
+  EXPECT_EQ(MessageBoxParent(&given), &given);
 }
 
 TEST(HeadlessMessageText, DefaultArgumentsAnswerOk)

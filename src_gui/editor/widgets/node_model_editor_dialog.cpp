@@ -187,6 +187,7 @@ void NodeModelEditorDialog::init(QString type)
 
 void NodeModelEditorDialog::setReadOnly()
 {
+  _read_only = true;
   setWindowTitle("Node Model (not editable)");
   ui->comboType->setEnabled(false);
   ui->lineeditName->setReadOnly(true);

@@ -28,6 +28,7 @@ public:
   ~NodeModelEditorDialog() override;
 
   void setReadOnly();
+  bool isReadOnly() const { return _read_only; }
   // Shows the exclamation mark with `text` as its tooltip; an empty text hides it.
   void setWarning(QString text);
   vantu::NodeModel getModel();
@@ -52,4 +53,5 @@ private:
   // Kept from the model opened: the dialog does not edit them, but the file writer needs them.
   std::string _icon_name;
   bool _subtree_plus = false;
+  bool _read_only = false;
 };

@@ -7,6 +7,7 @@
 #include <QTableWidgetItem>
 
 #include "editor/project_path_checks.h"
+#include "editor/save_target.h"
 #include "editor/widgets/center_check_state_widget.h"
 #include "editor/widgets/path_field_marks.h"
 #include "ui_save_project_dialog.h"
@@ -16,7 +17,6 @@
 namespace
 {
 const QString kGeometryKey = QStringLiteral("SaveProjectDialog::geometry");
-const QString kBaseDirectoryKey = QStringLiteral("MainWindow::actionLoadFile");
 }  // namespace
 
 SaveProjectDialog::SaveProjectDialog(const QString& projectpath, const QString& projectName, QWidget* parent)
@@ -86,8 +86,11 @@ QString SaveProjectDialog::projectPath() const
 
 void SaveProjectDialog::on_buttonBrowse_clicked()
 {
+  // It starts where the path field points.
+  const QString proposed = projectPath();
   const QString path = SaveFileDialog(this, tr("Save BehaviorTree Project file"), tr("BT Project XML file (*.btproj)"),
-                                      kBaseDirectoryKey, QStringLiteral("btproj"));
+                                      kLastSaveFolderKey, QStringLiteral("btproj"),
+                                      proposed.isEmpty() ? nullptr : &proposed);
   if (!path.isEmpty())
   {
     ui->lineEditPath->setText(path);
@@ -99,7 +102,7 @@ void SaveProjectDialog::on_lineEditPath_textChanged(const QString& text)
   QPushButton* ok = ui->buttonBox->button(QDialogButtonBox::Ok);
   ok->setEnabled(false);
   SetPathFieldMarks(ui->lineEditPath, false, true);
-  const PathVerdict verdict = CheckProjectFilePath(text, StoredDialogDirectory(kBaseDirectoryKey));
+  const PathVerdict verdict = CheckProjectFilePath(text, StoredDialogDirectory(kLastSaveFolderKey));
   ui->lineEditPath->setToolTip(verdict.toolTip);
   if (verdict.error)
   {

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QLabel>
+#include <QSize>
 #include <QVBoxLayout>
 
 #include "utils/dialog_geometry.h"
@@ -11,6 +12,7 @@
 namespace
 {
 const QString kGeometryKey = QStringLiteral("XMLPreviewDialog::geometry");
+constexpr QSize kInitialSize{760, 720};
 }  // namespace
 
 XMLPreviewDialog::XMLPreviewDialog(QString filePath, QWidget* parent)
@@ -22,16 +24,19 @@ XMLPreviewDialog::XMLPreviewDialog(QString filePath, QWidget* parent)
   setWindowTitle(tr("XML preview"));
   setWindowFlag(Qt::WindowStaysOnTopHint);
 
-  auto* pathLabel = new QLabel(_file_path, central);
-  pathLabel->setWordWrap(true);
+  _path_label = new QLabel(_file_path, central);
+  _path_label->setWordWrap(true);
   _code_editor = new QCodeEditor(central);
   _code_editor->setReadOnly(true);
   _code_editor->setHighlighter(new QXMLHighlighter());
   _code_editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  _code_editor->setWordWrapMode(QTextOption::WordWrap);
-  layout->addWidget(pathLabel);
+  // A name or value longer than the line is broken too, so that nothing needs scrolling sideways.
+  _code_editor->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout->addWidget(_path_label);
   layout->addWidget(_code_editor);
 
+  // Until the user sizes it, room for a tree file's lines.
+  resize(kInitialSize);
   RestoreDialogGeometry(this, kGeometryKey);
   setAttribute(Qt::WA_DeleteOnClose);
 }
@@ -39,6 +44,12 @@ XMLPreviewDialog::XMLPreviewDialog(QString filePath, QWidget* parent)
 XMLPreviewDialog::~XMLPreviewDialog()
 {
   SaveDialogGeometry(this, kGeometryKey);
+}
+
+void XMLPreviewDialog::setFilePath(const QString& filePath)
+{
+  _file_path = filePath;
+  _path_label->setText(_file_path);
 }
 
 void XMLPreviewDialog::onSetXML(QString xml)

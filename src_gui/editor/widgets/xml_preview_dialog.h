@@ -4,6 +4,7 @@
 #include <QString>
 
 class QCloseEvent;
+class QLabel;
 class QCodeEditor;
 
 // A read-only window showing the XML that saving one file would write; the editor keeps it
@@ -17,6 +18,8 @@ public:
   ~XMLPreviewDialog() override;
 
   const QString& filePath() const { return _file_path; }
+  // The file was saved under another path.
+  void setFilePath(const QString& filePath);
 
 public slots:
   void onSetXML(QString xml);
@@ -29,5 +32,6 @@ protected:
 
 private:
   QString _file_path;
+  QLabel* _path_label;
   QCodeEditor* _code_editor;
 };

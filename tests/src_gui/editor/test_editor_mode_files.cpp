@@ -143,6 +143,33 @@ TEST_F(EditorModeFilesTest, ReloadRequestsOfThePanel)
   EXPECT_EQ(controller.getTreenamesByFile(common), QStringList{"Shared"});
 }
 
+TEST_F(EditorModeFilesTest, IncludingALoadedFileKeepsItsUnsavedEdits)
+{
+  const QString mission = write("mission.xml", kTwoTrees);
+  const QString common = write("common.xml", "<root BRNCR_format=\"4\"><BehaviorTree ID=\"Shared\">"
+                                             "<Script code=\"{x} := 1\"/></BehaviorTree></root>");
+  ASSERT_TRUE(mode->openFile(mission));
+  ASSERT_TRUE(mode->openFile(common));
+  editTree({common, "Shared"});
+  projectWidget->setMainTree(common, "Shared");
+  ASSERT_EQ(changedMark(common), true);
+
+  // The include panel reports the new row, then asks for the file, by any spelling.
+  emit projectWidget->fileIncludesChanged(mission, {"common.xml"});
+  emit projectWidget->openIncludeRequested(common);
+  emit projectWidget->openIncludeRequested(dir.filePath("./common.xml"));
+  EXPECT_EQ(mode->saveTreeFileToXML(mission).value().count("<include path=\"common.xml\"/>"), 1);
+  EXPECT_EQ(changedMark(common), true);
+  EXPECT_EQ(projectWidget->getMainTree(common), "Shared");
+  EXPECT_EQ(controller.findTree({common, "Shared"}, true)->nodes.back()->port_values.at(0), "edited");
+
+  // A file the project lacks is opened.
+  const QString other = write("other.xml", "<root BRNCR_format=\"4\"><BehaviorTree ID=\"Other\">"
+                                           "<AlwaysSuccess/></BehaviorTree></root>");
+  emit projectWidget->openIncludeRequested(other);
+  EXPECT_EQ(controller.getTreenamesByFile(other), QStringList{"Other"});
+}
+
 TEST_F(EditorModeFilesTest, SaveRequests)
 {
   const QString path = write("mission.xml", kTwoTrees);

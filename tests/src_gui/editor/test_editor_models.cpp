@@ -252,6 +252,17 @@ TEST_F(EditorModelsTest, ModelsOfInvalidTabsAreNotEdited)
   // The dialog never ran: the answer is still waiting.
   ClearModalDialogAnswers();
 
+  // Looking at the model is no change: it is shown all the same.
+  bool viewed = false;
+  PresetModalDialogAnswer([&viewed](QDialog& dialog) {
+    viewed = static_cast<NodeModelEditorDialog&>(dialog).isReadOnly();
+    return int(QDialog::Rejected);
+  });
+  emit palette->viewModelRequested("MoveTo");
+  EXPECT_TRUE(viewed);
+  EXPECT_EQ(log.lines().filter("Can't modify Model").size(), 1);
+  EXPECT_EQ(libraryModel("MoveTo"), before);
+
   // Viewing a model read-only changes nothing either.
   emit palette->viewModelRequested("Sleep");
   EXPECT_TRUE(log.contains("Node Model (not editable)"));

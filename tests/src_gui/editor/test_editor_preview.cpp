@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QLabel>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -9,6 +10,7 @@
 #include "editor/widgets/xml_preview_dialog.h"
 #include "editor_mode_fixture.h"
 #include "file_fixture.h"
+#include "utils/headless_file_answers.h"
 #include "widgets/code_editor/qcode_editor.h"
 
 namespace
@@ -27,6 +29,7 @@ protected:
   }
   void TearDown() override
   {
+    ClearFileDialogAnswers();
     QSettings().clear();
     EditorModeFixture::TearDown();
   }
@@ -89,6 +92,44 @@ TEST_F(EditorPreviewTest, OneWindowPerFileFollowingOnlyItsFile)
   controller.findTree({first, "One"}, true)->nodes.front()->port_values.at(0) = "{x} := 4";
   emit projectWidget->fileStateChanged(first);
   EXPECT_TRUE(text(preview).contains("{x} := 4"));
+}
+
+TEST_F(EditorPreviewTest, OpensReadableAndWrapsEveryLine)
+{
+  emit projectWidget->showXMLPreview(first);
+  XMLPreviewDialog* preview = previews(first).front();
+  EXPECT_GE(preview->width(), 700);
+  EXPECT_GE(preview->height(), 600);
+
+  // Even a value longer than a line is wrapped rather than scrolled.
+  editTree({first, "One"}, std::string(400, 'x'));
+  preview->resize(400, 300);
+  QApplication::processEvents();
+  auto* editor = preview->findChild<QCodeEditor*>();
+  EXPECT_EQ(editor->horizontalScrollBar()->maximum(), 0);
+}
+
+TEST_F(EditorPreviewTest, TheFirstSaveOfANewFileKeepsItsPreview)
+{
+  mode->onEmptyFileRequested();
+  const QString untitled = ":/resources/untitled_1.xml";
+  ASSERT_EQ(controller.getTreenamesByFile(untitled), QStringList{"Untitled"});
+  emit projectWidget->showXMLPreview(untitled);
+  ASSERT_EQ(previews(untitled).size(), 1);
+  XMLPreviewDialog* preview = previews(untitled).front();
+
+  const QString saved = dir.filePath("saved.xml");
+  PresetFileDialogAnswer(saved);
+  mode->onFileSaveRequested(untitled, true);
+  ASSERT_EQ(controller.getTreenamesByFile(saved), QStringList{"Untitled"});
+  ASSERT_EQ(previews(saved), QList<XMLPreviewDialog*>{preview});
+  EXPECT_EQ(preview->findChild<QLabel*>()->text(), saved);
+  controller.findTree({saved, "Untitled"}, true)->nodes.back()->instance_name = "renamed";
+  emit views->treeUpdated({saved, "Untitled"});
+  EXPECT_TRUE(text(preview).contains("renamed")) << text(preview).toStdString();
+  // Asked again for the saved file, it is the same window.
+  emit projectWidget->showXMLPreview(saved);
+  EXPECT_EQ(previews(saved).size(), 1);
 }
 
 TEST_F(EditorPreviewTest, RemovingTheFileClosesItsPreview)

@@ -89,6 +89,33 @@ TEST_F(EditorProjectTest, ProjectFilesOpenLikeTreeFiles)
   EXPECT_EQ(QSettings().value("Editor.recentlyLoadedDatafile").toStringList().value(0), project);
 }
 
+TEST_F(EditorProjectTest, AnOpenedProjectShowsItsMainTreeElseItsFirst)
+{
+  const QString plain = write("plain.xml", "<root BRNCR_format=\"4\"><BehaviorTree ID=\"Zed\"><AlwaysSuccess/>"
+                                           "</BehaviorTree><BehaviorTree ID=\"Alpha\"><AlwaysSuccess/>"
+                                           "</BehaviorTree></root>");
+  const QString marked = write("marked.xml", "<root BRNCR_format=\"4\" main_tree_to_execute=\"Second\">"
+                                             "<BehaviorTree ID=\"First\"><AlwaysSuccess/></BehaviorTree>"
+                                             "<BehaviorTree ID=\"Second\"><AlwaysSuccess/></BehaviorTree></root>");
+  const struct
+  {
+    const char* includes;
+    TreeID shown;
+  } cases[] = {
+    {"<include path=\"plain.xml\"/><include path=\"marked.xml\"/>", {marked, "Second"}},
+    {"<include path=\"plain.xml\"/>", {plain, "Alpha"}},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.includes);
+    const QString project =
+      write("p.btproj", QByteArray("<root BRNCR_format=\"4\" project_name=\"P\">") + c.includes + "</root>");
+    ASSERT_TRUE(mode->openFile(project));
+    EXPECT_EQ(views->currentTreeId(), c.shown);
+    EXPECT_NE(canvasOf(c.shown), nullptr);
+  }
+}
+
 TEST_F(EditorProjectTest, UnlistedIncludesMarkTheProjectChanged)
 {
   write("a.xml", "<root BRNCR_format=\"4\"><include path=\"b.xml\"/>"

@@ -1,6 +1,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTableWidget>
@@ -24,7 +25,8 @@ using test_support::readFile;
 using Choice = ProjectDialogs::UnsavedChoice;
 
 const QByteArray kTreeA = "<root BRNCR_format=\"4\"><BehaviorTree ID=\"Main\"><Move goal=\"{g}\"/></BehaviorTree>"
-                          "<TreeNodesModel><Action ID=\"Move\"><input_port name=\"goal\"/></Action></TreeNodesModel>"
+                          "<TreeNodesModel><Action ID=\"Move\"><input_port name=\"goal\">go&#13;&#10;there</input_port>"
+                          "</Action></TreeNodesModel>"
                           "</root>";
 const QByteArray kTreeB = "<root BRNCR_format=\"4\"><BehaviorTree ID=\"Charge\"><AlwaysFailure/></BehaviorTree>"
                           "<BehaviorTree ID=\"Dock\"><AlwaysSuccess/></BehaviorTree></root>";
@@ -88,8 +90,10 @@ TEST_F(ProjectSaveTest, SavesTheChosenFilesAndAProjectListingAll)
   openBoth();
   change(b, "Charge");
   std::set<QString> offered;
+  QString proposed;
   dialogs->onSave = [&](SaveProjectDialog& dialog) {
     offered = dialog.filesToSave();
+    proposed = dialog.findChild<QLineEdit*>("lineEditPath")->text();
     // A name without the suffix gets it.
     return FakeProjectDialogs::typeAndAccept(dialog, "lineEditPath", path("x"));
   };
@@ -99,7 +103,10 @@ TEST_F(ProjectSaveTest, SavesTheChosenFilesAndAProjectListingAll)
   QString attributes;
   EXPECT_EQ(layoutOf(readFile(saved), &attributes),
             (QStringList{"include:a.xml", "include:sub/b.xml", test_support::kModelsComment, "models:Move"}));
-  EXPECT_EQ(attributes, "BRNCR_format=4;project_name=Project;");
+  // A project never saved is proposed beside its first file; unnamed, it takes its file's name.
+  EXPECT_EQ(proposed, path("Project.btproj"));
+  EXPECT_EQ(attributes, "BRNCR_format=4;project_name=x;");
+  EXPECT_EQ(projectWidget->projectName(), "x");
   EXPECT_EQ(offered, std::set<QString>{b});
   EXPECT_TRUE(readFile(b).contains("main_tree_to_execute=\"Charge\""));
   EXPECT_FALSE(fileMarked(b));
@@ -124,11 +131,13 @@ TEST_F(ProjectSaveTest, SavedProjectReadsBackTheSame)
 {
   openBoth();
   change(b, "Charge");
-  emit projectWidget->projectRenamed("Round");
+  // Carriage returns survive as they are, not as the line feeds a reader makes of raw ones.
+  emit projectWidget->projectRenamed("Round\rTrip");
   saveAs(path("x"));
   ASSERT_TRUE(mode->saveProject());
   const QString saved = path("x.btproj");
   const QByteArray first = readFile(saved);
+  EXPECT_TRUE(first.contains("Round&#13;Trip")) << first.toStdString();
 
   ASSERT_TRUE(mode->closeProject(false));
   ASSERT_TRUE(controller.getTreenamesByFile(a).isEmpty());
@@ -137,7 +146,8 @@ TEST_F(ProjectSaveTest, SavedProjectReadsBackTheSame)
   EXPECT_EQ(controller.getTreenamesByFile(b), (QList<QString>{"Charge", "Dock"}));
   EXPECT_TRUE(controller.findModel("Move").has_value());
   EXPECT_EQ(projectWidget->getMainTree(b), "Charge");
-  EXPECT_EQ(projectWidget->projectName(), "Round");
+  EXPECT_EQ(projectWidget->projectName(), "Round\rTrip");
+  EXPECT_EQ(controller.findModel("Move").value()->ports.front().description, "go\r\nthere");
   EXPECT_FALSE(projectMarked());
 
   // Saved again where it came from, as the dialog proposes.
@@ -369,6 +379,44 @@ TEST_F(ProjectExportTest, CopiesEveryFileUnderItsExportedNameAndOpensTheCopy)
   EXPECT_EQ(controller.getTreenamesByFile(path("out/lib_main.xml")), QList<QString>{"Lib"});
   EXPECT_TRUE(controller.getTreenamesByFile(lib).isEmpty());
   EXPECT_FALSE(projectMarked());
+}
+
+// An export with an include in a sub-folder opens whole in another session: the copy's include
+// names the copy beside it, and an include of a file outside the project still reaches that file.
+TEST_F(ProjectSaveTest, AnExportedProjectOpensWithAllItsIncludes)
+{
+  QSettings().setValue("Settings::autoload_includes", "never");
+  write("lib/extra.xml", tree("Extra"));
+  const QByteArray treeOne = "<root BRNCR_format=\"4\"><include path=\"sub/b.xml\"/><include path=\"lib/extra.xml\"/>"
+                             "<BehaviorTree ID=\"One\"><AlwaysSuccess/></BehaviorTree></root>";
+  const QString one = write("tree1.xml", treeOne);
+  ASSERT_TRUE(mode->openFile(one));
+  ASSERT_TRUE(mode->openFile(b));
+  ASSERT_TRUE(QDir(dir.path()).mkpath("out"));
+  dialogs->onExport = [this](ExportProjectDialog& dialog) {
+    dialog.findChild<QCheckBox*>("checkBoxOpen")->setChecked(false);
+    FakeProjectDialogs::typeAndAccept(dialog, "lineEditName", "copy");
+    return FakeProjectDialogs::typeAndAccept(dialog, "lineEditPath", path("out"));
+  };
+  ASSERT_TRUE(mode->exportProject());
+  EXPECT_EQ(layoutOf(readFile(path("out/tree1.xml"))).mid(0, 2),
+            (QStringList{"include:b.xml", "include:../lib/extra.xml"}));
+  EXPECT_EQ(readFile(one), treeOne);
+
+  QSettings().setValue("Settings::autoload_includes", "always");
+  DataController data{nullptr};
+  data.init();
+  QWidget host;
+  ViewController views(&data, &host);
+  EditorMode fresh(&data, &views, nullptr);
+  const std::unique_ptr<QWidget> freshPanel(fresh.leftPanel());
+  const std::unique_ptr<QWidget> freshWelcome(fresh.welcomeWidget());
+  ASSERT_TRUE(fresh.loadProject(path("out/copy.btproj"), true));
+  EXPECT_EQ(data.getTreenamesByFile(path("out/tree1.xml")), QList<QString>{"One"});
+  EXPECT_EQ(data.getTreenamesByFile(path("out/b.xml")), (QList<QString>{"Charge", "Dock"}));
+  EXPECT_EQ(data.getTreenamesByFile(path("lib/extra.xml")), QList<QString>{"Extra"});
+  EXPECT_EQ(data.instance().getFileIncludesAbsolute(path("out/tree1.xml")),
+            (std::set<QString>{path("lib/extra.xml"), path("out/b.xml")}));
 }
 
 TEST_F(ProjectExportTest, WritesNothingUnlessTheUserAgrees)

@@ -1,4 +1,6 @@
+#include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -130,10 +132,47 @@ TEST(SaveTargets, HeadlessQuestionsOpenNoWindow)
   EXPECT_TRUE(log.contains("Overwrite file?"));
   EXPECT_TRUE(log.contains("is already loaded"));
   EXPECT_TRUE(log.contains("already exists"));
+  EXPECT_FALSE(ConfirmOverwrite(nullptr, "/data/c.xml", false, true));
+  EXPECT_TRUE(log.contains("[c.xml]\\nis already loaded and has unsaved changes, which will be lost."))
+    << log.lines().join("\n").toStdString();
 
   EXPECT_TRUE(AskSaveAsPath(nullptr, "/data/a.xml").isEmpty());
   PresetFileDialogAnswer("/data/chosen.xml");
   EXPECT_EQ(AskSaveAsPath(nullptr, "/data/a.xml"), "/data/chosen.xml");
+  EXPECT_EQ(QSettings().value(kLastSaveFolderKey).toString(), "/data");
   ClearFileDialogAnswers();
+  QSettings().remove(kLastSaveFolderKey);
+}
+
+TEST(SaveTargets, DialogsStartBesideTheProjectsFiles)
+{
+  QTemporaryDir last;
+  const QString home = QDir::homePath();
+  const QString untitled = ":/resources/untitled_1.xml";
+  const struct
+  {
+    const char* what;
+    QString projectPath;
+    std::set<QString> files;
+    QString lastFolder;
+    QString folder;
+  } cases[] = {
+    {"beside the project file", "/p/proj.btproj", {"/q/a.xml"}, last.path(), "/p"},
+    {"beside the first file on disk", "", {untitled, "/q/sub/a.xml", "/r/b.xml"}, last.path(), "/q/sub"},
+    {"in the last folder saved to", "", {untitled}, last.path(), last.path()},
+    {"at home when that folder is gone", "", {untitled}, "/no/such/folder", home},
+    {"at home at first", "", {}, "", home},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    QSettings().setValue(kLastSaveFolderKey, c.lastFolder);
+    EXPECT_EQ(ProposedSaveFolder(c.projectPath, c.files), c.folder);
+  }
+  QSettings().remove(kLastSaveFolderKey);
+
+  // A new file is proposed under its own name there; a file on disk where a plain save puts it.
+  EXPECT_EQ(SaveAsProposal(untitled, "/q"), "/q/untitled_1.xml");
+  EXPECT_EQ(SaveAsProposal("/d/tree.XML", "/q"), "/d/tree.xml");
 }
 }  // namespace

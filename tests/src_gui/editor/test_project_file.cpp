@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <unordered_map>
 
 #include "editor/export_file_names.h"
@@ -59,6 +60,40 @@ TEST(ProjectFile, ListsFilesRelativeToItselfThenTheCustomModels)
 
   auto broken = test_support::makeModel("Broken", BT::NodeType::UNDEFINED);
   EXPECT_FALSE(ProjectFileToXML("/p/x.btproj", BT::BRNCR_4, "P", {}, {{"Broken", broken}}));
+}
+
+TEST(ProjectFile, AnUnnamedProjectTakesTheNameOfItsFile)
+{
+  const struct
+  {
+    QString name;
+    QString oldPath;
+    QString saved;
+  } cases[] = {
+    {"Project", "", "mission"},
+    {"", "", "mission"},
+    {"old", "/p/old.btproj", "mission"},
+    {"Round", "", "Round"},
+    {"Round", "/p/old.btproj", "Round"},
+  };
+  for (const auto& c : cases)
+  {
+    EXPECT_EQ(ProjectNameAfterSave(c.name, c.oldPath, "/q/mission.btproj"), c.saved)
+      << c.name.toStdString() << " " << c.oldPath.toStdString();
+  }
+}
+
+TEST(ExportFileNames, CopiesIncludeTheOtherCopies)
+{
+  const std::map<QString, QString> copies{{"/p/tree1.xml", "/out/tree1.xml"}, {"/p/sub/file2.xml", "/out/file2.xml"},
+                                          {"/p/lib/main.xml", "/out/lib_main.xml"}};
+  const QList<QString> includes{"sub/file2.xml", "./lib/../lib/main.xml", "/p/sub/file2.xml", "../common.xml",
+                                "/shared/common.xml", ""};
+  EXPECT_EQ(ExportedIncludes(includes, "/p/tree1.xml", "/out/tree1.xml", copies, false),
+            (QList<QString>{"file2.xml", "lib_main.xml", "file2.xml", "../common.xml", "/shared/common.xml", ""}));
+  // Absolute paths of files left behind are made relative when the user asks for relative includes.
+  EXPECT_EQ(ExportedIncludes({"/shared/common.xml"}, "/p/tree1.xml", "/out/deep/tree1.xml", copies, true),
+            QList<QString>{"../../shared/common.xml"});
 }
 
 TEST(ExportFileNames, SharedNamesTakeTheirDirectoryName)

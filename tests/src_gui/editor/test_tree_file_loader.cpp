@@ -49,6 +49,7 @@ public:
   void showHierarchyErrors(const QString& path) override { hierarchyShown.append(path); }
   void showTree(const TreeID& id) override { shown.push_back(id); }
   void showCanvases() override { ++canvasesShown; }
+  void fileMoved(const QString& oldPath, const QString& newPath) override { moves.append({oldPath, newPath}); }
 
   ProjectPortValues values;
   std::vector<TreeID> reloaded;
@@ -56,6 +57,7 @@ public:
   QStringList hierarchyShown;
   std::vector<TreeID> shown;
   int canvasesShown = 0;
+  QList<std::pair<QString, QString>> moves;
 
 private:
   DataController& _data;

@@ -1,6 +1,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -213,6 +214,8 @@ TEST(TreeFileReading, IncludeQuestionFollowsTheSetting)
 TEST(TreeFileReading, IncludeQuestionBox)
 {
   const auto box = CreateIncludeQuestion(nullptr);
+  EXPECT_EQ(box->windowTitle(), QGuiApplication::applicationDisplayName());
+  EXPECT_FALSE(box->windowTitle().isEmpty());
   EXPECT_EQ(box->icon(), QMessageBox::Question);
   EXPECT_EQ(box->text(), "The loading file(s) contains some include tags which are not loaded yet;\n"
                          "Do you want to load them all with their nested includes?");
