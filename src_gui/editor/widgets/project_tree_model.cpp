@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QMimeData>
 
+#include "editor/project_file.h"
 #include "editor/widgets/project_widget.h"
 #include "utils/message_box.h"
 
@@ -14,7 +15,6 @@ namespace
 {
 const QString kRowsFormat = "application/x-qabstractitemmodeldatalist";
 const QString kTreeIdFormat = "vantu/TreeID";
-const QString kDefaultProjectName = "Project";
 
 QFont fontOf(const QStandardItem* item, int weight, int pointSize)
 {

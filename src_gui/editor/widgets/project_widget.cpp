@@ -5,15 +5,11 @@
 #include <QLayoutItem>
 #include <QStandardItem>
 
+#include "editor/project_file.h"
 #include "editor/widgets/include_files_widget.h"
 #include "editor/widgets/project_tree_model.h"
 #include "ui_project_widget.h"
 #include "utils/filter_model.h"
-
-namespace
-{
-const QString kDefaultProjectName = "Project";
-}  // namespace
 
 ProjectWidget::ProjectWidget(QWidget* parent)
   : QWidget(parent)
