@@ -1,6 +1,5 @@
 #include "flatbuffer_log_reader.h"
 
-#include <QBuffer>
 #include <QRegularExpression>
 
 #include <gmock/gmock.h>
@@ -39,10 +38,7 @@ std::string Compact(const QByteArray& xml)
 
 vantu::Expected<vantu::ParsedLog> Read(const QByteArray& bytes)
 {
-  QByteArray data = bytes;
-  QBuffer device(&data);
-  device.open(QIODevice::ReadOnly);
-  return vantu::ReadFlatBufferLog(device);
+  return vantu::ReadFlatBufferLog(QByteArrayView(bytes));
 }
 
 std::vector<FblModel> Models()
@@ -191,8 +187,8 @@ TEST(FlatBufferLogReader, RefusesFilesWhoseBufferIsBroken)
      "Log file is corrupted"},
     {"size of 2 GiB", LittleEndian<uint32_t>(0x8000'0000) + buffer, "Log file is corrupted"},
     {"bytes that are no buffer", LittleEndian<uint32_t>(16) + QByteArray(16, '\x7f'), "Flatbuffer verification failed"},
-    // The tables reach past the size the file gives, into the records: only the given size is verified.
-    {"size short of the buffer", LittleEndian<uint32_t>(static_cast<uint32_t>(buffer.size() - 8)) + buffer + records,
+    {"tables past the end of the file",
+     LittleEndian<uint32_t>(static_cast<uint32_t>(buffer.size() - 12)) + buffer.first(buffer.size() - 12),
      "Flatbuffer verification failed"},
   };
   for (const Case& c : cases)
@@ -201,6 +197,22 @@ TEST(FlatBufferLogReader, RefusesFilesWhoseBufferIsBroken)
     ASSERT_FALSE(log) << c.what;
     EXPECT_EQ(log.error(), c.error) << c.what;
   }
+}
+
+// The size field may stop short of the tables: they are verified up to the end of the file, and
+// the bytes after the size are records all the same.
+TEST(FlatBufferLogReader, ReadsATreeWhoseTablesLiePastTheSizeField)
+{
+  const QByteArray buffer = test_logs::FblBuffer(SampleTree());
+  const QByteArray records = FblRecord(0, 1, 1, 0, 1) + FblRecord(0, 2, 1, 0, 2);
+  const auto log = Read(LittleEndian<uint32_t>(static_cast<uint32_t>(buffer.size() - 12)) + buffer + records);
+  ASSERT_TRUE(log) << log.error();
+  EXPECT_EQ(*log->log_info->node_uids, (std::vector<uint16_t>{1, 2, 3, 4}));
+  EXPECT_TRUE(ReadBack(log->tree_xml));
+  const std::vector<vantu::LogTransition>& transitions = log->log_info->transitions;
+  ASSERT_EQ(transitions.size(), 3u) << "the buffer's last 12 bytes, then the two records";
+  EXPECT_EQ(transitions[1], (vantu::LogTransition{Microseconds{1}, 1, NodeStatus::RUNNING}));
+  EXPECT_EQ(transitions[2], (vantu::LogTransition{Microseconds{2}, 1, NodeStatus::SUCCESS}));
 }
 
 TEST(FlatBufferLogReader, RefusesNodesThatFormNoTree)

@@ -166,8 +166,11 @@ TEST(LogPlugins, OmbrellEmptiesItsResultsWhenAnOpenedFileFails)
   EXPECT_EQ(missing.error(), "Can't open file");
   EXPECT_EQ(parser->getLogInfo(), log) << "a file that cannot be opened changes nothing";
 
-  ASSERT_TRUE(test_logs::WriteFile(dir.filePath("broken.fbl"), QByteArray(3, '\0')));
-  ASSERT_FALSE(parser->parse(dir.filePath("broken.fbl")));
+  // An empty file cannot be mapped: it is read, and found corrupted.
+  ASSERT_TRUE(test_logs::WriteFile(dir.filePath("broken.fbl"), QByteArray()));
+  const auto broken = parser->parse(dir.filePath("broken.fbl"));
+  ASSERT_FALSE(broken);
+  EXPECT_EQ(broken.error(), "Log file is corrupted");
   EXPECT_TRUE(parser->getTreeXML().isEmpty());
   ASSERT_NE(parser->getLogInfo(), nullptr);
   EXPECT_NE(parser->getLogInfo(), log);

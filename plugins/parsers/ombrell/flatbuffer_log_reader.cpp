@@ -1,5 +1,6 @@
 #include "flatbuffer_log_reader.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include <QByteArray>
@@ -7,48 +8,25 @@
 
 #include "BT_logger_generated.h"
 #include "flatbuffer_tree.h"
-#include "record_reader.h"
 
 namespace vantu
 {
 namespace
 {
 constexpr char kCorrupted[] = "Log file is corrupted";
-constexpr qint64 kSizeFieldSize = 4;
+constexpr qsizetype kSizeFieldSize = 4;
 // Seconds and microseconds (unsigned 32-bit each), uid, previous status, new status.
 constexpr qsizetype kRecordSize = 12;
 constexpr uint64_t kMicrosecondsPerSecond = 1'000'000;
 
-// The buffer of exactly the size that the file gives for it; the verifier takes no larger one.
-Expected<QByteArray> ReadTreeBuffer(QIODevice& file)
+Expected<FlatBufferTree> ReadTree(QByteArrayView file)
 {
-  char size_field[kSizeFieldSize];
-  if (file.read(size_field, kSizeFieldSize) != kSizeFieldSize)
-  {
-    return std::unexpected(kCorrupted);
-  }
-  const auto size = qFromLittleEndian<uint32_t>(size_field);
-  if (size == 0 || size >= FLATBUFFERS_MAX_BUFFER_SIZE || size > file.size() - kSizeFieldSize)
-  {
-    return std::unexpected(kCorrupted);
-  }
-  QByteArray buffer = file.read(size);
-  if (buffer.size() != static_cast<qsizetype>(size))
-  {
-    return std::unexpected(kCorrupted);
-  }
-  return buffer;
-}
-
-Expected<FlatBufferTree> ReadTree(QIODevice& file)
-{
-  const Expected<QByteArray> buffer = ReadTreeBuffer(file);
-  if (!buffer)
-  {
-    return std::unexpected(buffer.error());
-  }
-  const auto* bytes = reinterpret_cast<const uint8_t*>(buffer->constData());
-  flatbuffers::Verifier verifier(bytes, static_cast<size_t>(buffer->size()));
+  // Everything after the size field may hold the tree's tables; the verifier takes no more than
+  // its largest buffer, beyond which no offset reaches anyway.
+  const auto* bytes = reinterpret_cast<const uint8_t*>(file.data()) + kSizeFieldSize;
+  const auto length = std::min<std::size_t>(static_cast<std::size_t>(file.size() - kSizeFieldSize),
+                                            FLATBUFFERS_MAX_BUFFER_SIZE - 1);
+  flatbuffers::Verifier verifier(bytes, length);
   if (!Serialization::VerifyBehaviorTreeBuffer(verifier))
   {
     return std::unexpected("Flatbuffer verification failed");
@@ -57,8 +35,17 @@ Expected<FlatBufferTree> ReadTree(QIODevice& file)
 }
 }  // namespace
 
-Expected<ParsedLog> ReadFlatBufferLog(QIODevice& file)
+Expected<ParsedLog> ReadFlatBufferLog(QByteArrayView file)
 {
+  if (file.size() < kSizeFieldSize)
+  {
+    return std::unexpected(kCorrupted);
+  }
+  const auto size = qFromLittleEndian<uint32_t>(file.data());
+  if (size == 0 || size >= FLATBUFFERS_MAX_BUFFER_SIZE || size > file.size() - kSizeFieldSize)
+  {
+    return std::unexpected(kCorrupted);
+  }
   Expected<FlatBufferTree> tree = ReadTree(file);
   if (!tree)
   {
@@ -67,15 +54,31 @@ Expected<ParsedLog> ReadFlatBufferLog(QIODevice& file)
   ParsedLog log{QByteArray::fromStdString(tree->xml), std::make_shared<LogInfo>()};
   log.log_info->node_uids = std::move(tree->node_uids);
 
+  const QByteArrayView records = file.sliced(kSizeFieldSize + size);
   std::vector<LogTransition>& transitions = log.log_info->transitions;
-  transitions.reserve(static_cast<size_t>((file.size() - file.pos()) / kRecordSize));
-  ForEachRecord(file, kRecordSize, [&](const char* record) {
+  transitions.reserve(static_cast<std::size_t>(records.size() / kRecordSize));
+  for (qsizetype at = 0; at + kRecordSize <= records.size(); at += kRecordSize)
+  {
+    const char* record = records.data() + at;
     const uint64_t time = qFromLittleEndian<uint32_t>(record) * kMicrosecondsPerSecond +
                           qFromLittleEndian<uint32_t>(record + 4);
     transitions.push_back({Microseconds{static_cast<int64_t>(time)}, qFromLittleEndian<uint16_t>(record + 8),
                            static_cast<BT::NodeStatus>(static_cast<uint8_t>(record[11]))});
-  });
+  }
   log.log_info->updateUnsorted();
   return log;
+}
+
+Expected<ParsedLog> ReadFlatBufferLog(QFile& file)
+{
+  const qint64 size = file.size();
+  if (uchar* mapped = size > 0 ? file.map(0, size) : nullptr)
+  {
+    Expected<ParsedLog> log = ReadFlatBufferLog(QByteArrayView(mapped, size));
+    file.unmap(mapped);
+    return log;
+  }
+  // Files that cannot be mapped (none at all, some special file systems) are read instead.
+  return ReadFlatBufferLog(QByteArrayView(file.readAll()));
 }
 }  // namespace vantu
