@@ -18,6 +18,7 @@ using testing::HasSubstr;
 using test_logs::FblLog;
 using test_logs::FblModel;
 using test_logs::FblNode;
+using test_logs::FblPort;
 using test_logs::FblRecord;
 using test_logs::FblTree;
 using test_logs::LittleEndian;
@@ -250,6 +251,44 @@ TEST(FlatBufferLogReader, RefusesNodesThatFormNoTree)
     ASSERT_FALSE(log) << c.what;
     EXPECT_EQ(log.error(), c.error) << c.what;
   }
+}
+
+// Port names become attributes of their nodes: the reader refuses each name that the tree reader
+// would refuse, naming the node, and keeps the names that the tree reader passes over.
+TEST(FlatBufferLogReader, RefusesPortNamesThatTheTreeReaderRefuses)
+{
+  struct Case
+  {
+    const char* what;
+    FblNode node;
+    std::vector<FblPort> ports;
+    std::string error;
+  };
+  const Case cases[] = {
+    {"empty", {1, {}, 0, "a", "Odd", {{"", "x"}}}, {{"", kInput}},
+     "The node 'a' has the invalid port name '': Can not be empty."},
+    {"a dot", {1, {}, 0, "a", "Odd", {}}, {{"ok", kInput}, {"g.al", kInput}},
+     "The node 'a' has the invalid port name 'g.al': Use only letters, digits and underscore."},
+    {"reserved", {1, {}, 0, "a", "Odd", {}}, {{"ID", kOutput}},
+     "The node 'a' has the invalid port name 'ID': Reserved value: the words \"name\" and \"ID\" should not be used."},
+    {"sub-tree remap", {1, {}, 0, "s", "SubTree", {{"9lives", "1"}}}, {},
+     "The node 's' has the invalid port name '9lives': Must not start with digits."},
+  };
+  for (const Case& c : cases)
+  {
+    const auto log = Read(FblLog(FblTree{1, {c.node}, {{"Odd", kAction, c.ports}}}));
+    ASSERT_FALSE(log) << c.what;
+    EXPECT_EQ(log.error(), c.error) << c.what;
+  }
+
+  const auto kept = Read(FblLog(FblTree{1,
+                                        {{1, {2}, 0, "s", "SubTree", {{"__shared_blackboard", "true"}}},
+                                         {2, {}, 0, "a", "Odd", {{"_x", "1"}}}},
+                                        {{"Odd", kAction, {{"_x", kInput}}}}}));
+  ASSERT_TRUE(kept) << kept.error();
+  const auto tree = ReadBack(kept->tree_xml);
+  ASSERT_TRUE(tree) << tree.error() << "\n" << kept->tree_xml.toStdString();
+  EXPECT_EQ(tree->nodes[1]->port_values, std::vector<std::string>{"1"});
 }
 
 TEST(FlatBufferLogReader, TakesTheFirstNodeAsRootAndLeavesOutMissingChildren)

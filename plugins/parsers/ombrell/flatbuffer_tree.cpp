@@ -7,6 +7,7 @@
 #include <tinyxml2.h>
 
 #include "vantu2/tree_instance.h"
+#include "vantu2/validators.h"
 #include "vantu2/xml_writer.h"
 
 namespace vantu
@@ -71,7 +72,11 @@ NodeModelLibrary ReadModels(const Serialization::BehaviorTree& root)
 }
 
 // The core's writer takes every type but UNDEFINED, and ports as far as they are not remaps.
-Valid CheckModel(const NodeModel& model)
+// Port names go into the tree XML as attributes of the node: one that the tree reader would
+// refuse there (it takes back only names that pass the port-name rule, and passes over the
+// names that begin with an underscore) is told here with its node, rather than as an error
+// about XML that nobody wrote, or no XML at all for an empty name.
+Valid CheckModel(const std::string& node, const NodeModel& model)
 {
   if (model.type < BT::NodeType::ACTION || model.type > BT::NodeType::DECORATOR)
   {
@@ -82,6 +87,14 @@ Valid CheckModel(const NodeModel& model)
     if (port.direction < BT::PortDirection::INPUT || port.direction > BT::PortDirection::INOUT)
     {
       return std::unexpected(fmt::format("The port '{}' of the model '{}' has no valid direction", port.name, model.name));
+    }
+    if (port.name.starts_with('_'))
+    {
+      continue;
+    }
+    if (Valid name = CheckPortName(port.name); !name)
+    {
+      return std::unexpected(fmt::format("The node '{}' has the invalid port name '{}': {}", node, port.name, name.error()));
     }
   }
   return {};
@@ -120,6 +133,7 @@ std::size_t PortIndex(const NodeModel& model, const std::string& name)
 Expected<NodeInstance::Ptr> ReadNode(const Serialization::TreeNode& stored, const NodeModelLibrary& library)
 {
   const std::string registration_name = stored.registration_name()->str();
+  const std::string instance_name = stored.instance_name()->str();
   const bool sub_tree = IsSubTree(registration_name);
   NodeModel::Ptr model;
   if (sub_tree)
@@ -129,20 +143,19 @@ Expected<NodeInstance::Ptr> ReadNode(const Serialization::TreeNode& stored, cons
   else if (const auto found = library.find(registration_name); found != library.end())
   {
     model = found->second;
-    if (auto checked = CheckModel(*model); !checked)
-    {
-      return std::unexpected(std::move(checked.error()));
-    }
   }
   else
   {
-    return std::unexpected(
-      fmt::format("The node '{}' uses the unknown model '{}'", stored.instance_name()->str(), registration_name));
+    return std::unexpected(fmt::format("The node '{}' uses the unknown model '{}'", instance_name, registration_name));
+  }
+  if (auto checked = CheckModel(instance_name, *model); !checked)
+  {
+    return std::unexpected(std::move(checked.error()));
   }
 
   auto node = std::make_shared<NodeInstance>(model);
   node->uid = stored.uid();
-  node->instance_name = stored.instance_name()->str();
+  node->instance_name = instance_name;
   node->state = static_cast<BT::NodeStatus>(stored.status());
   node->port_values.assign(model->ports.size(), std::string());
   if (const auto* remaps = stored.port_remaps())
