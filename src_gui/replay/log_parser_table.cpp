@@ -9,14 +9,14 @@ LogParserTable::LogParserTable(const std::map<QString, std::shared_ptr<LogParser
     for (const QString& suffix : parser->acceptingFileSuffix())
     {
       (parser->isVersion3() ? _filter_logs_v3 : _filter_logs_v4) += QString("*.%1 ").arg(suffix);
-      _parsers_by_suffix.insert(suffix, parser);
+      _parsers_by_suffix.insert(suffix.toLower(), parser);
     }
   }
 }
 
 std::shared_ptr<LogParser> LogParserTable::parserFor(const QString& suffix) const
 {
-  return _parsers_by_suffix.value(suffix);
+  return _parsers_by_suffix.value(suffix.toLower());
 }
 
 QString LogParserTable::dialogFilters(const QString& lastExtension) const

@@ -8,8 +8,9 @@
 
 class LogParser;
 
-// The log parsers by the file suffixes they claim (without the dot, case-sensitive), and the
-// load dialog's patterns of the logs of format 3 and 4 trees.
+// The log parsers by the file suffixes they claim (without the dot, in any letter case: the
+// program sends "run.BTLOG" to the replay as it does "run.btlog"), and the load dialog's
+// patterns of the logs of format 3 and 4 trees.
 class LogParserTable
 {
 public:

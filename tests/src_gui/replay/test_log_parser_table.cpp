@@ -43,7 +43,8 @@ TEST(LogParserTable, ASuffixClaimedTwiceGoesToTheLastName)
   EXPECT_EQ(table.parserFor("log"), second);
   EXPECT_EQ(table.parserFor("zz"), second);
   EXPECT_EQ(table.parserFor("fbl"), flat);
-  EXPECT_EQ(table.parserFor("FBL"), nullptr) << "suffixes are compared as they are";
+  EXPECT_EQ(table.parserFor("FBL"), flat) << "suffixes are compared in any letter case";
+  EXPECT_EQ(table.parserFor("Zz"), second);
   EXPECT_EQ(table.parserFor(""), nullptr);
 
   const QString v4 = "BehaviorTree 4.x Logs (*.log *.log *.zz )";

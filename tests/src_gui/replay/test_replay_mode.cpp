@@ -21,6 +21,7 @@
 #include "replay/widgets/replay_controls_widget.h"
 #include "replay/widgets/replay_slider.h"
 #include "replay_fixture.h"
+#include "startup_options.h"
 #include "utils/headless_file_answers.h"
 #include "utils/node_style.h"
 #include "utils/transitions_model.h"
@@ -119,7 +120,6 @@ TEST_F(ReplayModeTest, FailuresBeforeTheParseKeepTheOpenLog)
   };
   const Case cases[] = {
     {dir.filePath("notes.txt"), "\"Error loading File\" : \"The file extension [txt] is not recognized as a valid one\""},
-    {dir.filePath("upper.BTLOG"), "\"Error loading File\" : \"The file extension [BTLOG] is not recognized"},
     {broken, "\"Error loading File\" : \""},
     {fifo, "\"Error loading File\" : \"" + fifo + " is not a regular file and cannot be opened.\""},
   };
@@ -354,6 +354,27 @@ TEST_F(ReplayModeTest, TheMainWindowHandsLogsToTheReplay)
 
   window->openFile(path);
   EXPECT_EQ(label("labelCount"), "9");
+}
+
+// The command line, the automation's open_file (through loadFile) and the recent-logs menu all
+// take a log suffix in any letter case.
+TEST_F(ReplayModeTest, ALogSuffixInCapitalsOpensEverywhere)
+{
+  const QString path = writeLog("run.BTLOG", Rounds(1));
+  window->switchMode("Editor");
+  window->switchMode(StartupOptions::modeForFile(path));
+  EXPECT_EQ(window->currentModeName(), "Log Replay");
+  EXPECT_TRUE(window->openFile(path));
+  EXPECT_EQ(label("labelCount"), "9");
+
+  window->switchMode("Editor");
+  const MainWindow::FileLoadResult loaded = window->loadFile(path);
+  EXPECT_TRUE(loaded.success) << loaded.error.toStdString();
+  EXPECT_EQ(loaded.loadedTrees, QStringList{"MainTree"});
+
+  ASSERT_TRUE(mode->openFile(writeLog("other.btlog", Rounds(2))));
+  find<QMenu>("menuRecentFiles")->actions()[1]->trigger();
+  EXPECT_EQ(storedTrees(), QStringList{path + "/MainTree|MainTree"}) << "the menu entry opened the log";
 }
 
 TEST_F(ReplayModeTest, TheLoadDialogRemembersTheSuffixOfWhatItOpened)
