@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <utility>
 
 #include <bt_graphics/bt_connection_item.h>
 #include <bt_graphics/bt_connection_style.h>
@@ -81,8 +82,12 @@ BehaviorTreeInstanceGraphModel::BehaviorTreeInstanceGraphModel(ProjectData* inst
   connect(
       this, &BehaviorTreeInstanceGraphModel::styleUpdated, this,
       [this] {
-        for (const auto& [id, info] : _nodes_info)
+        // The widgets restyle themselves; the nodes without one take the room their new look
+        // takes.
+        const NodeWidget::SettingsBatch settings;
+        for (auto& [id, info] : _nodes_info)
         {
+          sizeNodeContent(id, info);
           updateNodeStyle(id);
         }
         updateConnectionStyles();
@@ -417,7 +422,6 @@ void BehaviorTreeInstanceGraphModel::addPreparedNode(PreparedNode node)
     return;
   }
   info.source_path = _loaded_tree.filePath;
-  info.widget = new NodeWidget(info.instance, nullptr);
   info.matches_search = _search_results != nullptr && !_search_results->data.text.empty() && searchHolds(info.uid());
 
   const vantu::NodeModel& model = *info.instance->model;
@@ -430,34 +434,32 @@ void BehaviorTreeInstanceGraphModel::addPreparedNode(PreparedNode node)
   item->setHasInputPort(!isRoot);
   item->setHasOutputPort(hasOutput);
   item->geometry().setLayout(_portLayout);
-  item->setEmbeddedWidget(info.widget);
   item->setRoot(isRoot);
   item->setLocked(isNodeLocked(info));
   item->setSearchMatched(info.matches_search);
-  item->recomputeGeometry();
   info.item = item;
-  info.geometry_data.size = item->geometry().size();
-  if (_scene != nullptr)
-  {
-    _scene->addItem(item);
-  }
-  connectNodeSignals(nodeId, info);
+  connectItemSignals(item);
 
   if (const auto path = info.instance->attributes.find(vantu::NodeAttribute::sub_fullpath);
       path != info.instance->attributes.end())
   {
     info.subtree_fullname = QString::fromStdString(path->second);
   }
-  node.lookup.mapped() = &_nodes_info.insert(std::move(node.info)).position->second;
+  NodeInfo& stored = _nodes_info.insert(std::move(node.info)).position->second;
+  node.lookup.mapped() = &stored;
   _nodes_by_id.insert(std::move(node.lookup));
+  // The widget comes when the node is seen; until then the node takes the room it will take.
+  sizeNodeContent(nodeId, stored);
+  if (_scene != nullptr)
+  {
+    _scene->addItem(item);
+  }
+  notePortValues(nodeId, stored);
   emit nodeCreated(nodeId);
 }
 
-void BehaviorTreeInstanceGraphModel::connectNodeSignals(NodeId nodeId, const NodeInfo& info)
+void BehaviorTreeInstanceGraphModel::connectItemSignals(BtNodeItem* item)
 {
-  BtNodeItem* item = info.item;
-  NodeWidget* widget = info.widget;
-
   connect(item, &BtNodeItem::moved, this, [this](NodeId id, QPointF newPos) {
     if (NodeInfo* node = getNodeInfo(id))
     {
@@ -484,7 +486,10 @@ void BehaviorTreeInstanceGraphModel::connectNodeSignals(NodeId nodeId, const Nod
       emit _scene->nodeSelected(id);
     }
   });
+}
 
+void BehaviorTreeInstanceGraphModel::connectWidgetSignals(NodeId nodeId, NodeWidget* widget)
+{
   connect(widget, &NodeWidget::showCompleter, this, [this, nodeId](QCompleter* completer, QRect rect) {
     const NodeInfo* node = getNodeInfo(nodeId);
     if (node == nullptr)
@@ -500,13 +505,7 @@ void BehaviorTreeInstanceGraphModel::connectNodeSignals(NodeId nodeId, const Nod
   connect(widget, &NodeWidget::selectNodeRequested, this,
           [this, nodeId](bool keepCurrentSelection) { emit selectNodeRequested(nodeId, keepCurrentSelection); });
   connect(
-      widget, &NodeWidget::changed, this,
-      [this, nodeId] {
-        emit nodeUpdated(nodeId);
-        checkPortTypeMismatches();
-        updateTree();
-      },
-      Qt::QueuedConnection);
+      widget, &NodeWidget::changed, this, [this, nodeId] { onWidgetChanged(nodeId); }, Qt::QueuedConnection);
   connect(
       widget, &NodeWidget::sizeChanged, this, [this, nodeId] { onWidgetSizeChanged(nodeId); }, Qt::QueuedConnection);
   connect(widget, &NodeWidget::undoableChange, this,
@@ -540,6 +539,17 @@ void BehaviorTreeInstanceGraphModel::connectNodeSignals(NodeId nodeId, const Nod
   connect(this, &BehaviorTreeInstanceGraphModel::styleUpdated, widget, &NodeWidget::onStyleUpdated);
 }
 
+void BehaviorTreeInstanceGraphModel::onWidgetChanged(NodeId nodeId)
+{
+  emit nodeUpdated(nodeId);
+  if (NodeInfo* node = getNodeInfo(nodeId))
+  {
+    notePortValues(nodeId, *node);
+  }
+  checkChangedPortTypes();
+  updateTree();
+}
+
 void BehaviorTreeInstanceGraphModel::onWidgetSizeChanged(NodeId nodeId)
 {
   if (NodeInfo* node = getNodeInfo(nodeId); node != nullptr && node->item != nullptr)
@@ -562,7 +572,11 @@ void BehaviorTreeInstanceGraphModel::setNodePosition(NodeId nodeId, QPointF posi
   if (info->item != nullptr)
   {
     info->item->setPos(position);
-    info->item->moveConnections();
+    // On a scene the item moves its edges itself.
+    if (info->item->scene() == nullptr)
+    {
+      info->item->moveConnections();
+    }
   }
   emit nodePositionUpdated(nodeId);
 }
@@ -682,6 +696,8 @@ bool BehaviorTreeInstanceGraphModel::deleteNode(NodeId nodeId)
   }
   const RemovedNode removed{nodeId, info->uid(), info->model() ? info->model()->type : BT::NodeType::UNDEFINED};
   forgetWriteBackOrder();
+  forgetPortValues(nodeId, *info);
+  _widget_nodes.erase(nodeId);
   _nodes_info.erase(nodeId);
   _nodes_by_id.erase(nodeId);
   if (_removal_batch)
@@ -691,7 +707,7 @@ bool BehaviorTreeInstanceGraphModel::deleteNode(NodeId nodeId)
   }
 
   checkIfStateIsValid();
-  checkPortTypeMismatches();
+  checkChangedPortTypes();
   emit nodeDeleted(nodeId);
   if (removed.uid != vantu::NoUID)
   {
@@ -733,7 +749,7 @@ void BehaviorTreeInstanceGraphModel::runDeletionBatch(const std::function<void()
     return;
   }
   checkIfStateIsValid();
-  checkPortTypeMismatches();
+  checkChangedPortTypes();
   const bool tree_sync = _tree_sync_enabled;
   {
     FlagsLockHelper lock(this, false, true);
@@ -822,6 +838,12 @@ void BehaviorTreeInstanceGraphModel::clearModel()
   forgetWriteBackOrder();
   _nodes_info.clear();
   _nodes_by_id.clear();
+  _widget_nodes.clear();
+  _widget_requests.clear();
+  _requested_widgets.clear();
+  _port_groups.clear();
+  _changed_port_groups.clear();
+  _changed_ports.clear();
   _connectivity.clear();
   _undoStack.clear();
   _rootID = BtGraphics::InvalidNodeId;
@@ -934,6 +956,7 @@ vantu::Valid BehaviorTreeInstanceGraphModel::appendTree(NodeId rootNode, const T
     progress->show();
   }
 
+  const NodeWidget::SettingsBatch settings;
   std::vector<PreparedNode> prepared;
   prepared.reserve(count);
   for (const Gathered& node : gathered)
@@ -970,7 +993,6 @@ vantu::Valid BehaviorTreeInstanceGraphModel::appendTree(NodeId rootNode, const T
       }
       info->is_subtree_child = isSubTree;
       info->source_path = treeId.filePath;
-      info->widget->lock(isNodeLocked(*info));
       setNodePosition(id, base + QPointF(100.0 * static_cast<double>(k), 150.0 * static_cast<double>(k)));
     }
   }
@@ -1098,7 +1120,7 @@ vantu::NodeInstance::Ptr BehaviorTreeInstanceGraphModel::copySubtree(NodeId node
 void BehaviorTreeInstanceGraphModel::checkValidity()
 {
   checkIfStateIsValid();
-  checkPortTypeMismatches();
+  checkChangedPortTypes();
 }
 
 bool BehaviorTreeInstanceGraphModel::computeValidity() const
@@ -1139,42 +1161,109 @@ bool BehaviorTreeInstanceGraphModel::isSubTreeNode(const NodeInfo& info)
 
 void BehaviorTreeInstanceGraphModel::checkPortTypeMismatches()
 {
-  const auto portCount = [](const NodeInfo& info) {
-    return info.model() ? std::min(info.model()->ports.size(), info.instance->port_values.size()) : std::size_t{0};
-  };
-  std::unordered_map<std::string, PortModelsById> groups;
-  for (const auto& [id, info] : _nodes_info)
+  for (auto& [id, info] : _nodes_info)
   {
-    const std::size_t count = portCount(info);
+    notePortValues(id, info);
+  }
+  checkChangedPortTypes();
+}
+
+void BehaviorTreeInstanceGraphModel::notePortValues(NodeId nodeId, NodeInfo& info)
+{
+  std::vector<std::pair<std::size_t, std::string>> filed;
+  if (info.model() != nullptr)
+  {
+    const std::size_t count = std::min(info.model()->ports.size(), info.instance->port_values.size());
     for (std::size_t i = 0; i < count; ++i)
     {
       const std::string& value = info.instance->port_values[i];
       if (!value.empty() && value.front() == '{' && value.back() == '}')
       {
-        groups[value].emplace(PortId{id, i}, info.model()->ports[i]);
+        filed.emplace_back(i, value);
       }
     }
   }
-  PortErrorsById errors;
-  for (const auto& [text, group] : groups)
+  // The node's entries are checked again even when its values stay: its ports' types may not.
+  forgetPortValues(nodeId, info);
+  for (const auto& [port, text] : filed)
   {
-    if (group.size() > 1)
-    {
-      errors.merge(ArePortConnectionsValid(group));
-    }
+    _port_groups[text].emplace(nodeId, port);
+    _changed_port_groups.insert(text);
+    _changed_ports.emplace(nodeId, port);
   }
-  for (const auto& [id, info] : _nodes_info)
+  info.filed_ports = std::move(filed);
+}
+
+void BehaviorTreeInstanceGraphModel::forgetPortValues(NodeId nodeId, NodeInfo& info)
+{
+  for (const auto& [port, text] : info.filed_ports)
   {
-    if (info.widget == nullptr)
+    if (const auto group = _port_groups.find(text); group != _port_groups.end())
+    {
+      group->second.erase({nodeId, port});
+      if (group->second.empty())
+      {
+        _port_groups.erase(group);
+      }
+    }
+    _changed_port_groups.insert(text);
+    _changed_ports.emplace(nodeId, port);
+  }
+  info.filed_ports.clear();
+}
+
+void BehaviorTreeInstanceGraphModel::checkChangedPortTypes()
+{
+  // Only the entries whose ports changed, each once, and only the marks that change are set:
+  // a large tree holds thousands of ports on a few entries.
+  const auto groups = std::exchange(_changed_port_groups, {});
+  auto ports = std::exchange(_changed_ports, {});
+  for (const std::string& text : groups)
+  {
+    const auto group = _port_groups.find(text);
+    if (group == _port_groups.end())
     {
       continue;
     }
-    const std::size_t count = portCount(info);
-    for (std::size_t i = 0; i < count; ++i)
+    OrderedPortModels members;
+    members.reserve(group->second.size());
+    for (const auto& [node, port] : group->second)
     {
-      const auto error = errors.find(PortId{id, i});
-      info.widget->setPortTypeMismatchError(i, error == errors.end() ? QString() : error->second);
+      members.emplace_back(PortId{node, port}, &getNodeInfo(node)->model()->ports[port]);
     }
+    const PortErrorsById errors = members.size() > 1 ? ArePortConnectionsValid(members) : PortErrorsById{};
+    for (const auto& [node, port] : group->second)
+    {
+      const auto error = errors.find(PortId{node, port});
+      setPortTypeError(*getNodeInfo(node), port, error == errors.end() ? QString() : error->second);
+      ports.erase({node, port});
+    }
+  }
+  // Ports that left their entry and joined none.
+  for (const auto& [node, port] : ports)
+  {
+    if (NodeInfo* info = getNodeInfo(node))
+    {
+      setPortTypeError(*info, port, QString());
+    }
+  }
+}
+
+void BehaviorTreeInstanceGraphModel::setPortTypeError(NodeInfo& info, std::size_t port, const QString& error)
+{
+  auto& errors = info.port_type_errors;
+  if ((port < errors.size() ? errors[port] : QString()) == error)
+  {
+    return;
+  }
+  if (errors.size() <= port)
+  {
+    errors.resize(port + 1);
+  }
+  errors[port] = error;
+  if (info.widget != nullptr)
+  {
+    info.widget->setPortTypeMismatchError(port, error);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <QPointF>
 #include <QPointer>
 #include <QRect>
+#include <QRectF>
 #include <QSize>
 #include <QSizeF>
 #include <QString>
@@ -15,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -72,7 +74,8 @@ public:
     // The model's own copy, never shared with the stored tree; the widget edits it in place.
     vantu::NodeInstance::Ptr instance;
     NodeGeometryData geometry_data;
-    // Owned by the item's proxy.
+    // Owned by the item's proxy; null while the node has none: a node's widget is made when the
+    // node is seen (or asked for, nodeWidget()) and may go again once it is far out of sight.
     NodeWidget* widget = nullptr;
     // Owned by the scene once added; null after the node was deleted.
     BtGraphics::BtNodeItem* item = nullptr;
@@ -82,6 +85,14 @@ public:
     bool is_expanded_subtree = false;
     bool matches_search = false;
     QString subtree_source_path;
+    // What the widget shows besides the instance, kept for the widgets made later.
+    QString decoration_icon;
+    QString decoration_tooltip;
+    // By port index: the type mismatch with the other ports on the port's blackboard entry;
+    // empty when there is none (the vector may be shorter than the ports).
+    std::vector<QString> port_type_errors;
+    // The blackboard entries under which the port type check files the node's ports, by port index.
+    std::vector<std::pair<std::size_t, std::string>> filed_ports;
 
     // A reference: the walks over every node ask for it several times per node.
     const vantu::NodeModel::Ptr& model() const { return instance ? instance->model : kNoModel; }
@@ -138,7 +149,8 @@ public:
   vantu::NodeModel::Ptr nodeModel(const std::string& name) const;
   ModeFlags flags() const;
   BtGraphics::BtGraphicsScene* scene() const { return _scene; }
-  void setScene(BtGraphics::BtGraphicsScene* scene) { _scene = scene; }
+  // Also listens to the scene for nodes that come into sight.
+  void setScene(BtGraphics::BtGraphicsScene* scene);
   BtGraphics::PortLayout portLayout() const { return _portLayout; }
   // Re-lays every item in the new layout; positions stay.
   void setPortLayout(BtGraphics::PortLayout layout);
@@ -179,6 +191,7 @@ public:
   bool getNodeChildren(NodeId start, std::vector<vantu::NodeInstance::Ptr>& nodes) const;
   bool checkIfStateIsValid();
   bool isConnectionsValid(NodeId nodeId, const NodeInfo& info, NodeId rootID) const;
+  // Every port of every node; the edits check only the ports they change (notePortValues).
   void checkPortTypeMismatches();
   bool isTreeStateValid() const { return _valid_tree_state; }
 
@@ -187,6 +200,19 @@ public:
   void autoArrangeNodes(NodeId rootID);
   // Arranges the whole tree that holds the node and records one arrangement step.
   void autoArrangeTree(NodeId nodeId);
+
+  // Node widgets
+  // The node's widget, made now when the node has none; null for an unknown node.
+  NodeWidget* nodeWidget(NodeId nodeId);
+  // Makes the widget of every node, as a picture of the whole tree shows them.
+  void makeAllNodeWidgets();
+  // Releases the widgets far out of sight once there are many (selected and focused nodes keep
+  // theirs).
+  void releaseUnseenWidgets();
+  // How many nodes have their widget.
+  std::size_t nodeWidgetCount() const { return _widget_nodes.size(); }
+  // Puts a node widget's state ("internal-data") into the node, as the node's widget loads it.
+  void setNodeState(NodeId nodeId, const QJsonObject& state);
 
   // Look, statuses, decorations and search marks
   // Recomputes the node's look from the theme, the flags, its state and the mode's hook.
@@ -300,8 +326,28 @@ private:
   const std::unordered_set<NodeId>* neighbours(NodeId nodeId, PortType portType) const;
   // Moves the edge records together in memory (same contents and order).
   void compactConnectivity();
-  void connectNodeSignals(NodeId nodeId, const NodeInfo& info);
+  void connectItemSignals(BtGraphics::BtNodeItem* item);
+  void connectWidgetSignals(NodeId nodeId, NodeWidget* widget);
   void onWidgetSizeChanged(NodeId nodeId);
+  void onWidgetChanged(NodeId nodeId);
+  // Widgets: made in batches as nodes come into sight, released when far out of it.
+  void onContentRequested(const std::vector<NodeId>& nodeIds);
+  void makeRequestedWidgets();
+  NodeWidget* makeNodeWidget(NodeId nodeId, NodeInfo& info);
+  void releaseNodeWidget(NodeId nodeId, NodeInfo& info);
+  bool inSight(const NodeInfo& info, const std::vector<QRectF>& sight, double margin) const;
+  // The room the node's widget takes, measured on a widget made for it when no widget of the
+  // same look was measured before.
+  void sizeNodeContent(NodeId nodeId, NodeInfo& info);
+  // The node's instance changed: its widget shows it, or the node takes the new room and the
+  // model reacts as to a widget's change.
+  void refreshNodeContent(NodeId nodeId, NodeInfo& info);
+  // Port type check: a node's ports filed by blackboard entry, the entries whose ports changed
+  // checked once.
+  void notePortValues(NodeId nodeId, NodeInfo& info);
+  void forgetPortValues(NodeId nodeId, NodeInfo& info);
+  void checkChangedPortTypes();
+  void setPortTypeError(NodeInfo& info, std::size_t port, const QString& error);
   void checkValidityAndUpdateTree();
   bool computeValidity() const;
   struct ChildRecord
@@ -403,4 +449,16 @@ private:
   };
   std::optional<std::vector<RemovedNode>> _removal_batch;
   WriteBackOrder _write_back_order;
+  // The nodes that have their widget, and those waiting for one, in the order they were seen.
+  std::unordered_set<NodeId> _widget_nodes;
+  std::deque<NodeId> _widget_requests;
+  std::unordered_set<NodeId> _requested_widgets;
+  bool _widget_batch_scheduled = false;
+  // The blackboard reference whose ports are highlighted; empty for none.
+  QString _highlighted_ports;
+  // The ports whose values name a blackboard entry, by the value's text, in node and port order;
+  // and the entries whose ports changed since the last check.
+  std::unordered_map<std::string, std::set<std::pair<NodeId, std::size_t>>> _port_groups;
+  std::unordered_set<std::string> _changed_port_groups;
+  std::set<std::pair<NodeId, std::size_t>> _changed_ports;
 };

@@ -104,13 +104,14 @@ void BehaviorTreeInstanceGraphModel::editNodesWithModel(const QString& modelName
         continue;
       }
       info.instance->updateModel(newModel);
+      refreshNodeContent(id, info);
       if (info.widget != nullptr)
       {
-        info.widget->onInstanceUpdated();
         info.widget->lock(isNodeLocked(info));
       }
     }
   }
+  checkChangedPortTypes();
   updateTree();
   _currentState = std::make_shared<QJsonDocument>(saveCurrentState());
 }
@@ -125,14 +126,17 @@ bool BehaviorTreeInstanceGraphModel::hasNodesWithModel(const QString& modelName)
 
 void BehaviorTreeInstanceGraphModel::onNodeInstanceUpdated(NodeId nodeId)
 {
-  const NodeInfo* info = getNodeInfo(nodeId);
+  NodeInfo* info = getNodeInfo(nodeId);
   if (info == nullptr)
   {
     return;
   }
-  if (info->widget != nullptr)
+  refreshNodeContent(nodeId, *info);
+  // A widget tells its change a turn later, which then runs these.
+  if (info->widget == nullptr)
   {
-    info->widget->onInstanceUpdated();
+    checkChangedPortTypes();
+    updateTree();
   }
   saveUndoState(UndoType::EDIT_NODE, QVariant::fromValue(nodeId));
 }

@@ -9,6 +9,7 @@
 #include "utils/node_style.h"
 #include "view_controller.h"
 #include "widgets/node_widget.h"
+#include "widgets/port_edit.h"
 
 namespace
 {
@@ -166,8 +167,25 @@ void BehaviorTreeInstanceGraphModel::setNodeStatus(const BT::NodeStatusMap& stat
 
 void BehaviorTreeInstanceGraphModel::setNodeDecoration(NodeId nodeId, const QString& iconPath, const QString& tooltip)
 {
-  const NodeInfo* info = getNodeInfo(nodeId);
-  if (info != nullptr && info->widget != nullptr && info->widget->setDecoration(iconPath, tooltip))
+  NodeInfo* info = getNodeInfo(nodeId);
+  if (info == nullptr)
+  {
+    return;
+  }
+  const bool changed = iconPath != info->decoration_icon;
+  info->decoration_icon = iconPath;
+  info->decoration_tooltip = tooltip;
+  if (info->widget != nullptr)
+  {
+    info->widget->setDecoration(iconPath, tooltip);
+  }
+  else if (changed)
+  {
+    // What the widget's new header would set off: the node takes the room of its new look.
+    sizeNodeContent(nodeId, *info);
+    emit nodeUpdated(nodeId);
+  }
+  if (changed)
   {
     emit reorderNeeded();
   }
@@ -213,18 +231,35 @@ void BehaviorTreeInstanceGraphModel::updateSearch()
 
 void BehaviorTreeInstanceGraphModel::onHighlightPortsRequested(QString text)
 {
+  // Counted on the values, which every node holds, widget or not.
   int marked = 0;
-  for (const auto& [id, info] : _nodes_info)
+  if (text.startsWith(QLatin1Char('{')))
   {
-    if (info.widget != nullptr)
+    for (const auto& [id, info] : _nodes_info)
     {
-      marked += info.widget->highlightPorts(text);
+      if (info.model() == nullptr)
+      {
+        continue;
+      }
+      const auto& ports = info.model()->ports;
+      const auto& values = info.instance->port_values;
+      for (std::size_t i = 0; i < std::min(ports.size(), values.size()); ++i)
+      {
+        if (values[i].find('{') != std::string::npos &&
+            PortEdit::highlights(
+                PortEdit::interpretedValue(QString::fromStdString(values[i]), QString::fromStdString(ports[i].name)),
+                text))
+        {
+          ++marked;
+        }
+      }
     }
   }
   // A reference that a single port uses links nothing.
-  if (marked < 2 && !text.isEmpty())
+  _highlighted_ports = marked >= 2 ? text : QString();
+  for (const NodeId id : _widget_nodes)
   {
-    clearPortsHighlight();
+    getNodeInfo(id)->widget->highlightPorts(_highlighted_ports);
   }
 }
 

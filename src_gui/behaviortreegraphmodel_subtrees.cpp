@@ -257,10 +257,7 @@ bool BehaviorTreeInstanceGraphModel::tryIncrementalSubtreeSync(NodeId nodeId, co
       }
       ++matched;
       info->instance->port_values = found->second->port_values;
-      if (info->widget != nullptr)
-      {
-        info->widget->onInstanceUpdated();
-      }
+      refreshNodeContent(child, *info);
       emit nodeUpdated(child);
       refresh(child);
     }
@@ -326,6 +323,7 @@ void BehaviorTreeInstanceGraphModel::onSubTreeUpdated(const TreeID& treeId)
   {
     autoArrangeTree(_rootID);
   }
+  checkChangedPortTypes();
   _subtree_update_in_progress = false;
 }
 
@@ -345,12 +343,10 @@ void BehaviorTreeInstanceGraphModel::renameSubtreeNodes(const std::string& oldNa
         continue;
       }
       info.instance->updateModel(model);
-      if (info.widget != nullptr)
-      {
-        info.widget->onInstanceUpdated();
-      }
+      refreshNodeContent(id, info);
     }
   }
+  checkChangedPortTypes();
   updateTree();
   _currentState = std::make_shared<QJsonDocument>(saveCurrentState());
 }

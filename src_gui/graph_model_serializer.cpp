@@ -18,6 +18,7 @@
 #include "flags_lock_helper.h"
 #include "graph_json_fields.h"
 #include "graph_json_validation.h"
+#include "widgets/node_internal_data.h"
 #include "widgets/node_widget.h"
 
 namespace graph_json = vantu::graph_json;
@@ -154,7 +155,7 @@ QJsonObject GraphModelSerializer::saveNode(unsigned int nodeId) const
   }
   node.insert("status", static_cast<int>(instance.state));
   node.insert("fullName", info->subtree_fullname);
-  node.insert("internal-data", info->widget != nullptr ? info->widget->saveState() : QJsonObject());
+  node.insert("internal-data", NodeInternalData(instance));
   node.insert("node-model", QString::fromStdString(instance.model->name));
   node.insert("node-model-backup", modelBackup(instance.model));
   node.insert("position", graph_json::pointObject(_model.nodePosition(nodeId)));
@@ -279,14 +280,15 @@ void GraphModelSerializer::loadNode(const QJsonObject& nodeJson, bool transpose,
   info->instance->state = readStatus(nodeJson.value("status"));
   info->subtree_fullname = nodeJson.value("fullName").toString();
 
+  // Reloading an equal state or re-locking a widget as it is would only restyle it.
+  if (!stateUnchanged && (!existed || NodeInternalData(*info->instance) != state))
+  {
+    _model.setNodeState(id, state);
+  }
+  // A node without a widget gets its lock with the widget; an unchanged node whose item is
+  // locked as it should be was locked with it.
   NodeWidget* widget = info->widget;
   const bool locked = info->lockedSubtree() || _model.flags().testFlag(AllLocked);
-  // Reloading an equal state or re-locking a widget as it is would only restyle it.
-  if (widget != nullptr && !stateUnchanged && (!existed || widget->saveState() != state))
-  {
-    widget->loadState(state);
-  }
-  // An unchanged node whose item is locked as it should be was locked with it.
   const bool lockKnown = stateUnchanged && info->item != nullptr && info->item->isLocked() == locked;
   if (widget != nullptr && !lockKnown && (!existed || widget->property("locked").toBool() != locked))
   {
@@ -371,7 +373,7 @@ void GraphModelSerializer::loadState(const std::shared_ptr<QJsonDocument>& json)
     {
       const auto found = byId.find(id);
       const auto* info = _model.getNodeInfo(id);
-      if (found != byId.end() && info != nullptr && info->widget != nullptr &&
+      if (found != byId.end() && info != nullptr &&
           nodeObject(id).value("internal-data") == found->second.value("internal-data"))
       {
         unchanged.insert(id);

@@ -105,6 +105,11 @@ void BtConnectionItem::clearOverrideColor()
 
 void BtConnectionItem::updateEndpoints()
 {
+  // Nodes move many times in a batch (a tree laid out, then arranged); the path is drawn once.
+  if (auto* canvas = qobject_cast<BtGraphicsScene*>(scene()); canvas != nullptr && canvas->deferEndpoints(this))
+  {
+    return;
+  }
   prepareGeometryChange();
   if (_sourceNode)
   {

@@ -4,7 +4,10 @@
 #include "bt_graphics/bt_node_item.h"
 
 #include <QGraphicsSceneDragDropEvent>
+#include <QGraphicsView>
 #include <QMimeData>
+
+#include <utility>
 
 namespace BtGraphics
 {
@@ -214,6 +217,74 @@ void BtGraphicsScene::setZoomedOut(bool zoomedOut)
   for (BtNodeItem* item : std::as_const(_nodesById))
   {
     item->setZoomedOut(zoomedOut);
+  }
+}
+
+std::vector<QRectF> BtGraphicsScene::readableViewRects() const
+{
+  std::vector<QRectF> rects;
+  for (const QGraphicsView* view : views())
+  {
+    // A view inside a window shows only what its parents leave uncovered.
+    const QRect shown = view->viewport()->visibleRegion().boundingRect();
+    if (!shown.isEmpty() && view->transform().m11() >= MinimumDetailScale)
+    {
+      rects.push_back(view->mapToScene(shown).boundingRect());
+    }
+  }
+  return rects;
+}
+
+void BtGraphicsScene::requestContent(NodeId nodeId)
+{
+  if (!_requestedContent.insert(nodeId).second)
+  {
+    return;
+  }
+  if (_contentRequests.empty())
+  {
+    // Asked from inside a paint: the owner makes the widgets after it, on a later turn.
+    QMetaObject::invokeMethod(this, &BtGraphicsScene::emitContentRequests, Qt::QueuedConnection);
+  }
+  _contentRequests.push_back(nodeId);
+}
+
+void BtGraphicsScene::emitContentRequests()
+{
+  const std::vector<NodeId> requests = std::exchange(_contentRequests, {});
+  _requestedContent.clear();
+  if (!requests.empty())
+  {
+    emit contentRequested(requests);
+  }
+}
+
+bool BtGraphicsScene::deferEndpoints(BtConnectionItem* connection)
+{
+  if (_batchGuardDepth == 0)
+  {
+    return false;
+  }
+  if (!connection->_endpointsDeferred)
+  {
+    connection->_endpointsDeferred = true;
+    _deferredEndpoints.emplace_back(connection);
+  }
+  return true;
+}
+
+void BtGraphicsScene::updateDeferredEndpoints()
+{
+  for (const QPointer<BtConnectionItem>& connection : std::exchange(_deferredEndpoints, {}))
+  {
+    if (connection)
+    {
+      connection->_endpointsDeferred = false;
+      if (connection->scene() == this)
+      {
+        connection->updateEndpoints();
+      }
+    }
   }
 }
 

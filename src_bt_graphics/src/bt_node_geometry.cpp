@@ -62,14 +62,20 @@ QSize BtNodeGeometry::computeSize(PortLayout layout, bool anyPort, QSize caption
 
 void BtNodeGeometry::recompute(bool hasInput, bool hasOutput, const QString& caption, QWidget* widget)
 {
+  recompute(hasInput, hasOutput, caption, widget ? widget->size() : QSize(0, 0));
+  _embeddedWidget = widget;
+}
+
+void BtNodeGeometry::recompute(bool hasInput, bool hasOutput, const QString& caption, QSize content)
+{
   _hasInput = hasInput;
   _hasOutput = hasOutput;
   _caption = caption;
-  _embeddedWidget = widget;
+  _embeddedWidget = nullptr;
+  _content = content;
   const QRectF caption_rect = captionRect();
   const QSize captionSize(static_cast<int>(caption_rect.width()), static_cast<int>(caption_rect.height()));
-  const QSize widgetSize = widget ? widget->size() : QSize(0, 0);
-  _size = computeSize(_layout, hasInput || hasOutput, captionSize, widgetSize, _portSize, _portSpacing);
+  _size = computeSize(_layout, hasInput || hasOutput, captionSize, content, _portSize, _portSpacing);
 }
 
 QPointF BtNodeGeometry::portPosition(PortType port) const
@@ -139,17 +145,18 @@ QPointF BtNodeGeometry::captionPosition() const
 
 QPointF BtNodeGeometry::widgetPosition() const
 {
-  if (!_embeddedWidget)
+  if (!_embeddedWidget && _content.isEmpty())
   {
     return {0, 0};
   }
   const double ch = static_cast<int>(captionRect().height());
   const double x = _portSpacing;
-  if (growsVertically(*_embeddedWidget))
+  if (_embeddedWidget && growsVertically(*_embeddedWidget))
   {
     return {x, ch};
   }
-  return {x, (_size.height() + ch - _embeddedWidget->height()) / 2};
+  const int height = _embeddedWidget ? _embeddedWidget->height() : _content.height();
+  return {x, (_size.height() + ch - height) / 2};
 }
 
 bool BtNodeGeometry::showsPort(PortType port) const

@@ -113,7 +113,14 @@ void BtNodeItem::setSearchMatched(bool matched)
 void BtNodeItem::recomputeGeometry()
 {
   prepareGeometryChange();
-  _geometry.recompute(_hasInputPort, _hasOutputPort, _caption, embeddedWidget());
+  if (QWidget* widget = embeddedWidget())
+  {
+    _geometry.recompute(_hasInputPort, _hasOutputPort, _caption, widget);
+  }
+  else
+  {
+    _geometry.recompute(_hasInputPort, _hasOutputPort, _caption, _contentSize);
+  }
   if (_proxyWidget)
   {
     _proxyWidget->setPos(_geometry.widgetPosition());
@@ -130,6 +137,8 @@ void BtNodeItem::setEmbeddedWidget(QWidget* widget)
   delete _proxyWidget;
   auto* proxy = new BtWidgetProxy(this);
   _proxyWidget = proxy;
+  _awaitsContent = false;
+  updateCacheMode();
   proxy->setWidget(widget);
   proxy->setPreferredWidth(5);
   widget->resize(widget->sizeHint());
@@ -147,6 +156,38 @@ void BtNodeItem::setEmbeddedWidget(QWidget* widget)
 QWidget* BtNodeItem::embeddedWidget() const
 {
   return _proxyWidget ? _proxyWidget->widget() : nullptr;
+}
+
+void BtNodeItem::setContentSize(QSize size)
+{
+  _contentSize = size;
+  if (!_proxyWidget && !_awaitsContent)
+  {
+    _awaitsContent = true;
+    updateCacheMode();
+  }
+}
+
+void BtNodeItem::removeEmbeddedWidget()
+{
+  if (!_proxyWidget)
+  {
+    return;
+  }
+  if (const QWidget* widget = _proxyWidget->widget())
+  {
+    _contentSize = widget->size();
+  }
+  // Taken out of the scene first, for the reason the destructor gives.
+  if (QGraphicsScene* current = scene())
+  {
+    current->removeItem(_proxyWidget);
+  }
+  delete _proxyWidget;
+  _awaitsContent = true;
+  updateCacheMode();
+  recomputeGeometry();
+  update();
 }
 
 QPointF BtNodeItem::portScenePosition(PortType port) const
@@ -278,7 +319,7 @@ QPen BtNodeItem::borderPen() const
   return pen;
 }
 
-void BtNodeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
+void BtNodeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
 {
   if (!option->exposedRect.contains(boundingRect()))
   {
@@ -290,13 +331,32 @@ void BtNodeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option
     return;
   }
   paintFull(painter);
+  // Only a view asks: a picture of the scene is no sight of the node.
+  if (_awaitsContent && widget != nullptr)
+  {
+    if (BtGraphicsScene* canvas = canvasScene(scene()))
+    {
+      canvas->requestContent(_nodeId);
+    }
+  }
 }
 
 void BtNodeItem::setZoomedOut(bool zoomedOut)
 {
   _zoomedOut = zoomedOut;
-  setCacheMode(zoomedOut ? NoCache : DeviceCoordinateCache);
+  updateCacheMode();
   updateProxyContents();
+}
+
+void BtNodeItem::updateCacheMode()
+{
+  // A node waiting for its widget must be drawn, not taken from a cache, each time it comes into
+  // sight, so that it asks for the widget then.
+  const CacheMode mode = _zoomedOut || _awaitsContent ? NoCache : DeviceCoordinateCache;
+  if (cacheMode() != mode)
+  {
+    setCacheMode(mode);
+  }
 }
 
 void BtNodeItem::updateProxyContents()

@@ -30,6 +30,8 @@ BtSceneBatchGuard::~BtSceneBatchGuard()
   }
   if (--_scene->_batchGuardDepth == 0)
   {
+    // Before the index returns, which then takes each edge once where it ends up.
+    _scene->updateDeferredEndpoints();
     _scene->setItemIndexMethod(_scene->_savedIndexMethod);
   }
 }

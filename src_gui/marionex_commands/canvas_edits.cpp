@@ -204,6 +204,8 @@ QJsonObject selectNode(const CurrentCanvas& canvas, const QJsonObject& params)
   if (BtGraphics::BtGraphicsScene* scene = canvas.model->scene())
   {
     scene->selectNode(*id, params.value(QLatin1String("keep_selection")).toBool(false));
+    // A client reaches the widgets of the node it selected, seen or not.
+    canvas.model->nodeWidget(*id);
   }
   return succeeded();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <optional>
 
 namespace
 {
@@ -175,28 +176,76 @@ vantu::Valid CanConvert(const std::string& value, const std::string& type)
 
 PortErrorsById ArePortConnectionsValid(const PortModelsById& ports)
 {
-  const std::vector<std::pair<PortId, vantu::PortModel>> entries(ports.begin(), ports.end());
-  PortErrorsById errors;
-  for (std::size_t i = 0; i < entries.size(); ++i)
+  OrderedPortModels ordered;
+  ordered.reserve(ports.size());
+  for (const auto& [id, port] : ports)
   {
-    for (std::size_t j = i + 1; j < entries.size(); ++j)
+    ordered.emplace_back(id, &port);
+  }
+  return ArePortConnectionsValid(ordered);
+}
+
+PortErrorsById ArePortConnectionsValid(const OrderedPortModels& ports)
+{
+  // Every pair is examined, the earlier port first, and a conflict examined later wins: an input
+  // port's message names the last port of the list that it disagrees with. Ports agree or
+  // disagree by their trimmed type and direction alone, so each such class needs only its last
+  // port, and a group of many ports on a few types costs a pass over its ports.
+  struct PortClass
+  {
+    std::string type;
+    BT::PortDirection direction;
+    std::size_t last;
+  };
+  std::vector<PortClass> classes;
+  std::vector<std::size_t> class_of(ports.size());
+  for (std::size_t i = 0; i < ports.size(); ++i)
+  {
+    const vantu::PortModel& port = *ports[i].second;
+    std::string type = Trimmed(port.type_id);
+    const auto same = std::find_if(classes.begin(), classes.end(), [&](const PortClass& c) {
+      return c.direction == port.direction && c.type == type;
+    });
+    if (same == classes.end())
     {
-      const auto& [id_i, port_i] = entries[i];
-      const auto& [id_j, port_j] = entries[j];
-      if (ArePortsCompatible(port_i.type_id, port_j.type_id, port_i.direction, port_j.direction) !=
-          PortCompatibility::Incompatible)
+      classes.push_back({std::move(type), port.direction, i});
+      class_of[i] = classes.size() - 1;
+    }
+    else
+    {
+      same->last = i;
+      class_of[i] = static_cast<std::size_t>(same - classes.begin());
+    }
+  }
+  std::vector<bool> disagree(classes.size() * classes.size());
+  for (std::size_t a = 0; a < classes.size(); ++a)
+  {
+    for (std::size_t b = 0; b < classes.size(); ++b)
+    {
+      disagree[a * classes.size() + b] =
+          ArePortsCompatible(classes[a].type, classes[b].type, classes[a].direction, classes[b].direction) ==
+          PortCompatibility::Incompatible;
+    }
+  }
+  PortErrorsById errors;
+  for (std::size_t i = 0; i < ports.size(); ++i)
+  {
+    const vantu::PortModel& port = *ports[i].second;
+    if (port.direction != BT::PortDirection::INPUT)
+    {
+      continue;
+    }
+    std::optional<std::size_t> partner;
+    for (std::size_t c = 0; c < classes.size(); ++c)
+    {
+      if (disagree[class_of[i] * classes.size() + c] && (!partner || classes[c].last > *partner))
       {
-        continue;
+        partner = classes[c].last;
       }
-      // The message goes to the side that reads the entry; a conflict examined later wins.
-      if (port_i.direction == BT::PortDirection::INPUT)
-      {
-        errors[id_i] = mismatchMessage(port_i, port_j);
-      }
-      if (port_j.direction == BT::PortDirection::INPUT)
-      {
-        errors[id_j] = mismatchMessage(port_j, port_i);
-      }
+    }
+    if (partner)
+    {
+      errors[ports[i].first] = mismatchMessage(port, *ports[*partner].second);
     }
   }
   return errors;

@@ -90,3 +90,7 @@ vantu::Valid CanConvert(const std::string& value, const std::string& type);
 // Ports that share one blackboard entry: the input ports whose type disagrees with another
 // port of the group, each with its message. Empty when nothing disagrees.
 PortErrorsById ArePortConnectionsValid(const PortModelsById& ports);
+// The same for ports listed in the order in which they are paired (the map's order above): a port
+// that disagrees with several takes the message of the one listed last.
+using OrderedPortModels = std::vector<std::pair<PortId, const vantu::PortModel*>>;
+PortErrorsById ArePortConnectionsValid(const OrderedPortModels& ports);

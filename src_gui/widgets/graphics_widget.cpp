@@ -200,10 +200,9 @@ void GraphicsWidget::makeConnections()
   connect(_scene, &BtGraphics::BtGraphicsScene::connectionContextMenu, this,
           &GraphicsWidget::onConnectionContextMenu);
   connect(_scene, &BtGraphics::BtGraphicsScene::nodeSelected, this, [this](BtGraphics::NodeId nodeId) {
-    const auto* info = _graphModel->getNodeInfo(nodeId);
-    if (info != nullptr && info->widget != nullptr)
+    if (NodeWidget* widget = _graphModel->nodeWidget(nodeId))
     {
-      info->widget->setFocus(Qt::OtherFocusReason);
+      widget->setFocus(Qt::OtherFocusReason);
     }
   });
   connect(
@@ -782,7 +781,11 @@ void GraphicsWidget::saveImage()
     return;
   }
   const QString path = imagePathWithSuffix(chosen);
-  if (const auto saved = saveSceneImage(*_scene, path, BtGraphics::defaultViewStyle().BackgroundColor); !saved)
+  // A picture shows every node as seen, not only those the view has shown so far.
+  _graphModel->makeAllNodeWidgets();
+  const auto saved = saveSceneImage(*_scene, path, BtGraphics::defaultViewStyle().BackgroundColor);
+  _graphModel->releaseUnseenWidgets();
+  if (!saved)
   {
     ShowWarning(this, caption, QString::fromStdString(saved.error()), QMessageBox::Ok, QMessageBox::Ok);
   }

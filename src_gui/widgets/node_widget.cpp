@@ -71,7 +71,8 @@ NodeWidget::DisplaySettings NodeWidget::readDisplaySettings()
                          settings.value(QStringLiteral("Settings::multirow_adaptive"), false).toBool(),
                          settings.value(QStringLiteral("Settings::prepost_show"), true).toBool(),
                          settings.value(QStringLiteral("Settings::validate_ports"), true).toBool(),
-                         settings.value(QStringLiteral("Settings::node_editor_theme"), QStringLiteral("dark")).toString()};
+                         settings.value(QStringLiteral("Settings::node_editor_theme"), QStringLiteral("dark")).toString(),
+                         settings.value(QStringLiteral("Vantu::format"), 4).toInt()};
 }
 
 bool NodeWidget::readValidatePorts()
@@ -243,9 +244,7 @@ NodeWidget::NodeWidget(vantu::NodeInstance::Ptr instance, QWidget* parent)
   _previous_theme = settings.theme;
   _style = styleOfTheme(_previous_theme);
   // Set before the children exist, which then take font and colours without being told.
-  QFont font = QApplication::font();
-  font.setPointSizeF(kFontPointSize);
-  setFont(font);
+  setFont(textFont());
   setColor(this, QPalette::WindowText, _style->text_color);
   // A proxy draws the widget's window background: the node's own body must show through.
   setColor(this, QPalette::Window, Qt::transparent);
@@ -306,6 +305,25 @@ NodeWidget::~NodeWidget()
   {
     std::replace(pendingSizePasses.begin(), pendingSizePasses.end(), this, static_cast<NodeWidget*>(nullptr));
   }
+}
+
+QFont NodeWidget::textFont()
+{
+  QFont font = QApplication::font();
+  font.setPointSizeF(kFontPointSize);
+  return font;
+}
+
+void NodeWidget::finishSizing()
+{
+  if (!_size_pass_pending)
+  {
+    return;
+  }
+  std::replace(pendingSizePasses.begin(), pendingSizePasses.end(), this, static_cast<NodeWidget*>(nullptr));
+  _size_pass_pending = false;
+  recomputePortEditsSize();
+  emit sizeChanged();
 }
 
 void NodeWidget::scheduleSizePass()
@@ -709,7 +727,7 @@ void NodeWidget::updateSubtreeSection()
   if (_subtree_autoremap == nullptr)
   {
     QString text = QStringLiteral("_autoremap");
-    if (QSettings().value(QStringLiteral("Vantu::format"), 4).toInt() == 3)
+    if (currentDisplaySettings().format == 3)
     {
       text = _instance->model->hasOption(vantu::NodeModel::SubtreePlus) ? QStringLiteral("__autoremap")
                                                                         : QStringLiteral("__shared_blackboard");
@@ -1221,21 +1239,25 @@ void NodeWidget::onLineEditTextSet(const QString& text, PortEdit* lineEdit, bool
   }
 }
 
-void NodeWidget::onLineEditResized(const QString& text, PortEdit* lineEdit)
+QSize NodeWidget::portEditSize(const QFontMetrics& metrics, const QString& shown)
 {
-  const QString shown = text.isEmpty() ? lineEdit->placeholderText() : text;
-  const QFontMetrics metrics(lineEdit->font());
-
   int width = 0;
   for (const QString& line : shown.split(QLatin1Char('\n')))
   {
     width = std::max(width, metrics.horizontalAdvance(line));
   }
   width = std::max(width + 2 * PortEdit::TextMargin + 16, 60);
+  // No line is as wide, so none wraps: the height counts the value's own lines.
+  const int text_height = metrics.boundingRect(QRect(0, 0, width, QWIDGETSIZE_MAX), Qt::TextWordWrap, shown).height();
+  return {width, std::max(text_height + 8, kRowHeight)};
+}
 
-  const int wrap_width = std::max(width, lineEdit->width());
-  const int text_height = metrics.boundingRect(QRect(0, 0, wrap_width, QWIDGETSIZE_MAX), Qt::TextWordWrap, shown).height();
-  const int height = std::max(text_height + 8, kRowHeight);
+void NodeWidget::onLineEditResized(const QString& text, PortEdit* lineEdit)
+{
+  const QString shown = text.isEmpty() ? lineEdit->placeholderText() : text;
+  const QSize size = portEditSize(QFontMetrics(lineEdit->font()), shown);
+  const int width = size.width();
+  const int height = size.height();
 
   bool resized = false;
   if (width != lineEdit->minimumWidth())

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QByteArray>
+#include <QFont>
+#include <QFontMetrics>
 #include <QJsonObject>
 #include <QRect>
+#include <QSize>
 #include <QSizePolicy>
 #include <QString>
 #include <QWidget>
@@ -10,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,6 +105,22 @@ public:
   QJsonObject saveState() const;
   void loadState(const QJsonObject& parent);
 
+  // Runs now the sizing that a new widget leaves for the next event-loop turn.
+  void finishSizing();
+
+  // The font of the widget's texts.
+  static QFont textFont();
+  // The room a port editor takes for the text it shows (its value, else its placeholder): the
+  // minimum width and the maximum height.
+  static QSize portEditSize(const QFontMetrics& metrics, const QString& shown);
+  // What decides the size of a widget of `instance` under the current display settings: widgets
+  // of equal keys are of equal size, so a node whose widget is not made yet can take the room
+  // of one measured before. `decorated`: the widget shows a decoration (setDecoration).
+  static QByteArray sizeKey(const vantu::NodeInstance& instance, bool decorated);
+  // The size last measured for a key, and the measurement; process-wide.
+  static std::optional<QSize> knownSize(const QByteArray& key);
+  static void rememberSize(const QByteArray& key, QSize size);
+
   // Builds and caches the embedded-widget style of a theme from its JSON text ("dark" and
   // "light" once per process). A theme that cannot be built is reported with a warning and
   // keeps its cached style; the result then is false. Widgets take it at their next restyle.
@@ -139,6 +160,8 @@ private:
     bool show_prepost = true;
     bool validate_ports = true;
     QString theme;
+    // "Vantu::format": the text of the auto-remap box of format 3.
+    int format = 4;
   };
   static DisplaySettings readDisplaySettings();
   // The batch's options while a batch lives, else freshly read ones.

@@ -161,19 +161,28 @@ QString PortEdit::singleLineText() const
 
 QString PortEdit::interpretedText() const
 {
-  const QString value = singleLineText();
-  if (value == QLatin1String("{=}") && !_port_name.isEmpty())
+  return interpretedValue(text(), _port_name);
+}
+
+QString PortEdit::interpretedValue(const QString& value, const QString& portName)
+{
+  const QString single = value.trimmed().remove(QLatin1Char('\n'));
+  if (single == QLatin1String("{=}") && !portName.isEmpty())
   {
-    return QStringLiteral("{%1}").arg(_port_name);
+    return QStringLiteral("{%1}").arg(portName);
   }
-  return value;
+  return single;
+}
+
+bool PortEdit::highlights(const QString& interpreted, const QString& text)
+{
+  return !text.isEmpty() && interpreted.startsWith(QLatin1Char('{')) && interpreted.endsWith(QLatin1Char('}')) &&
+         interpreted == text;
 }
 
 bool PortEdit::highlight(const QString& text)
 {
-  const QString value = interpretedText();
-  const bool highlighted = !text.isEmpty() && value.startsWith(QLatin1Char('{')) &&
-                           value.endsWith(QLatin1Char('}')) && value == text;
+  const bool highlighted = highlights(interpretedText(), text);
   const bool previous = std::exchange(_highlighted, highlighted);
   if (highlighted != previous)
   {

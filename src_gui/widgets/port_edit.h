@@ -63,6 +63,11 @@ public:
   QString trimmedText() const;
   QString singleLineText() const;
   QString interpretedText() const;
+  // A value as an editor of the port `portName` reads it: trimmed, without line breaks, and "{=}"
+  // as the blackboard entry named after the port.
+  static QString interpretedValue(const QString& value, const QString& portName);
+  // Whether an editor reading `interpreted` is marked while the entry `text` is highlighted.
+  static bool highlights(const QString& interpreted, const QString& text);
 
   // Marks the editor when its value is the braced reference `text`; returns the mark.
   bool highlight(const QString& text);

@@ -278,3 +278,24 @@ TEST(SceneBatchGuard, OutlivingItsSceneOrHavingNoneIsHarmless)
   }
   EXPECT_EQ(kept.itemIndexMethod(), QGraphicsScene::BspTreeIndex);
 }
+
+TEST(SceneBatchGuard, EdgesFollowTheirNodesOnceTheBatchEnds)
+{
+  BtGraphicsScene scene;
+  BtNodeItem* parent = addNode(scene, 1, {0, 0});
+  BtNodeItem* child = addNode(scene, 2, {300, 200});
+  BtConnectionItem* edge = addEdge(scene, parent, child);
+  const QPainterPath before = edge->shape();
+  {
+    BtSceneBatchGuard batch(&scene);
+    child->setPos(600, 400);
+    child->setPos(300, 600);
+    EXPECT_EQ(edge->shape(), before) << "drawn once, at the end";
+  }
+  BtGraphicsScene other;
+  BtNodeItem* a = addNode(other, 1, {0, 0});
+  BtNodeItem* b = addNode(other, 2, {300, 600});
+  const BtConnectionItem* direct = addEdge(other, a, b);
+  EXPECT_NE(edge->shape(), before);
+  EXPECT_EQ(edge->shape(), direct->shape());
+}

@@ -263,3 +263,68 @@ TEST_F(ViewFixture, ZoomingOutBelowReadableSizeDropsTheNodeCaches)
   view.scaleDown();
   EXPECT_TRUE(scene.isZoomedOut());
 }
+
+TEST_F(ViewFixture, NodesWaitingForTheirWidgetAskWhenAViewDrawsThemReadably)
+{
+  QSignalSpy requested(&scene, &BtGraphicsScene::contentRequested);
+  const auto waiting = [this](NodeId id, QPointF pos) {
+    BtNodeItem* node = addNode(scene, id, pos);
+    node->setContentSize({80, 30});
+    node->recomputeGeometry();
+    return node;
+  };
+  BtNodeItem* seen = waiting(1, {0, 0});
+  waiting(2, {5000, 0});
+  addNode(scene, 3, {150, 0});
+  EXPECT_EQ(seen->geometry().size(), QSize(88, 38)) << "the room of the widget to come";
+
+  const auto askedFor = [&] {
+    requested.clear();
+    view.viewport()->repaint();
+    // The paint itself may wait for a turn, and the requests come a turn after it.
+    for (int turn = 0; turn < 3; ++turn)
+    {
+      QCoreApplication::processEvents();
+    }
+    std::vector<NodeId> ids;
+    for (const QList<QVariant>& args : requested)
+    {
+      const auto batch = args.at(0).value<std::vector<NodeId>>();
+      ids.insert(ids.end(), batch.begin(), batch.end());
+    }
+    return ids;
+  };
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  view.setupScale(1.0);
+  view.centerOn(seen);
+  EXPECT_EQ(askedFor(), std::vector<NodeId>{1}) << "only the waiting node in sight, once for the turn";
+  EXPECT_EQ(scene.readableViewRects().size(), 1u);
+
+  view.setupScale(MinimumDetailScale / 2);
+  view.centerOn(seen);
+  EXPECT_TRUE(askedFor().empty()) << "too small to read";
+  EXPECT_TRUE(scene.readableViewRects().empty());
+  view.setupScale(1.0);
+  view.centerOn(seen);
+  view.hide();
+  EXPECT_TRUE(askedFor().empty()) << "no view shows it";
+  renderScene(scene, scene.itemsBoundingRect());
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(requested.isEmpty()) << "nor does a picture";
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  view.setupScale(1.0);
+  view.centerOn(seen);
+
+  auto* widget = new QWidget;
+  widget->setFixedSize(50, 20);
+  seen->setEmbeddedWidget(widget);
+  EXPECT_FALSE(seen->awaitsContent());
+  EXPECT_TRUE(askedFor().empty()) << "a node with its widget asks nothing";
+
+  seen->removeEmbeddedWidget();
+  EXPECT_TRUE(seen->childItems().isEmpty());
+  EXPECT_EQ(seen->geometry().size(), QSize(58, 28)) << "the node keeps the room its widget took";
+  EXPECT_EQ(askedFor(), std::vector<NodeId>{1});
+}

@@ -162,7 +162,7 @@ TEST_F(GraphJsonSaveLoad, EqualSnapshotKeepsEveryWidgetAndAnEditedNodeAloneIsReb
   std::map<NodeId, NodeWidget*> widgets;
   for (const NodeId id : model->thisTreeNodeIds())
   {
-    widgets[id] = model->getNodeInfo(id)->widget;
+    widgets[id] = model->nodeWidget(id);
   }
   const auto edges = model->ConnectionIdsOrdered();
   const auto snapshot = model->currentState();
@@ -269,7 +269,7 @@ TEST_F(GraphJsonSaveLoad, UndoableWidgetEditRecordsOneStepThatUndoReverts)
 {
   const auto model = load("Main");
   const NodeId approach = idOf(*model, "approach");
-  NodeWidget* widget = model->getNodeInfo(approach)->widget;
+  NodeWidget* widget = model->nodeWidget(approach);
   const int steps = model->undoStack()->count();
 
   QJsonObject edited = widget->saveState();

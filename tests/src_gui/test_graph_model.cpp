@@ -587,7 +587,7 @@ TEST_F(GraphModelTest, PortsSharingAnEntryWithClashingTypesAreMarkedUntilTheClas
   const NodeId spacedId = model.addNode(spaced);
 
   const auto editorError = [&](NodeId id) {
-    const auto editors = model.getNodeInfo(id)->widget->findChildren<PortEdit*>();
+    const auto editors = model.nodeWidget(id)->findChildren<PortEdit*>();
     return editors.size() == 1 ? editors.front()->errorsAsToolTipText() : QString("no editor");
   };
   model.checkPortTypeMismatches();
@@ -607,7 +607,7 @@ TEST_F(GraphModelTest, AnEditInANodeWidgetIsWrittenBackOnTheNextTurn)
   info->instance->instance_name = "renamed";
   QSignalSpy updated(model.get(), &GraphModel::treeUpdated);
   QSignalSpy nodeUpdated(model.get(), &GraphModel::nodeUpdated);
-  emit info->widget->changed();
+  emit model->nodeWidget(a)->changed();
   EXPECT_EQ(updated.count(), 0);
   ASSERT_TRUE(updated.wait(1000));
   EXPECT_TRUE(storedHasNode(*storedTree("Mixed"), "renamed"));

@@ -236,7 +236,7 @@ TEST_F(GraphEditingTest, InstanceUpdatedFromOutsideRefreshesAndRecordsAnEdit)
 
   ASSERT_EQ(model->undoStack()->count(), steps + 1);
   EXPECT_EQ(model->undoStack()->command(steps)->text(), QStringLiteral("Edit node"));
-  const auto edits = model->getNodeInfo(id)->widget->findChildren<PortEdit*>();
+  const auto edits = model->nodeWidget(id)->findChildren<PortEdit*>();
   EXPECT_TRUE(std::ranges::any_of(edits, [](const PortEdit* edit) { return edit->text() == "{changed}"; }));
 }
 

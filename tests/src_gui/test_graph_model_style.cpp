@@ -31,12 +31,12 @@ protected:
 
   static QColor theme(const char* key) { return TreeNodeStyle::Global().param(QString::fromLatin1(key)); }
 
-  static int highlightedPorts(const GraphModel& model)
+  static int highlightedPorts(GraphModel& model)
   {
     int count = 0;
     for (const NodeId id : model.allNodeIds())
     {
-      for (const PortEdit* edit : model.getNodeInfo(id)->widget->findChildren<PortEdit*>())
+      for (const PortEdit* edit : model.nodeWidget(id)->findChildren<PortEdit*>())
       {
         count += edit->property("highlighted").toBool() ? 1 : 0;
       }

@@ -83,7 +83,7 @@ TEST_F(GraphSubtreeTest, ExpandLaysInALockedCopyAndCollapseTakesItAway)
   {
     const auto* info = model->getNodeInfo(id);
     EXPECT_TRUE(info->item->isLocked()) << info->instance->instance_name;
-    EXPECT_TRUE(info->widget->property("locked").toBool());
+    EXPECT_TRUE(model->nodeWidget(id)->property("locked").toBool());
   }
   const auto* info = model->getNodeInfo(sub);
   EXPECT_TRUE(info->is_expanded_subtree);

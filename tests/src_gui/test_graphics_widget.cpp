@@ -29,8 +29,11 @@
 #include <bt_graphics/bt_node_item.h>
 #include <bt_graphics/bt_types.h>
 
+#include "editor/tree_file_writer.h"
 #include "test_support.h"
 #include "tree_views_fixture.h"
+#include "widgets/node_widget.h"
+#include "widgets/port_edit.h"
 #include "utils/headless_file_answers.h"
 #include "widgets/drop_graphics_scene.h"
 
@@ -400,6 +403,7 @@ TEST_F(GraphicsWidgetTest, SaveImageAppendsSvgRemembersThePathAndReportsFailures
   PresetFileDialogAnswer(dir.filePath("tree"));
   canvas->saveImage();
   EXPECT_TRUE(QFile::exists(dir.filePath("tree.svg")));
+  EXPECT_EQ(canvas->graphModel()->nodeWidgetCount(), nodeCount(canvas)) << "the picture shows every node's widget";
   EXPECT_EQ(QSettings().value("GraphicsWidget::saveDir").toString(), dir.filePath("tree.svg"));
 
   test_support::LogCapture log;
@@ -544,4 +548,52 @@ TEST_F(GraphicsWidgetTest, ALargeTreeFirstShowsItsRootReadablyAndZoomHomeStillFi
   EXPECT_DOUBLE_EQ(canvas->view()->getScale(), 0.5);
   EXPECT_TRUE(canvas->view()->viewport()->rect().contains(
       canvas->view()->mapFromScene(root->item->sceneBoundingRect()).boundingRect()));
+}
+
+TEST_F(GraphicsWidgetTest, ANodeScrolledIntoViewGetsItsWidgetAndAValueTypedIntoItIsSaved)
+{
+  QTemporaryDir dir;
+  const QString file = dir.filePath("long.xml");
+  QByteArray xml = R"(<root BRNCR_format="4"><BehaviorTree ID="Long"><Sequence>)";
+  for (int i = 0; i < 40; ++i)
+  {
+    xml += QString(R"(<Sleep name="nap_%1" msec="%1"/>)").arg(i).toUtf8();
+  }
+  xml += "</Sequence></BehaviorTree></root>";
+  {
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(xml);
+  }
+  loadFile(file);
+  split().setGeometry(_window.rect());
+  _window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&_window));
+  const TreeID tree{file, "Long"};
+  GraphicsWidget* canvas = show(tree);
+  BehaviorTreeInstanceGraphModel* model = canvas->graphModel();
+  BtGraphics::BtGraphicsView* view = canvas->view();
+  const auto* first = model->getNodeInfo(idOf(canvas, "nap_0"));
+  const auto* last = model->getNodeInfo(idOf(canvas, "nap_39"));
+  QCoreApplication::processEvents();
+  view->setupScale(1.0);
+  view->centerOn(first->item);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return first->widget != nullptr; }));
+  EXPECT_EQ(last->widget, nullptr) << "far out of sight";
+
+  view->centerOn(last->item);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return last->widget != nullptr; }));
+  auto* goal = last->widget->findChild<PortEdit*>();
+  ASSERT_NE(goal, nullptr);
+  EXPECT_EQ(goal->text(), "39");
+  goal->selectAll();
+  QTest::keyClicks(goal, "{target}");
+  QTest::keyClick(goal, Qt::Key_Return);
+
+  const auto saved = [&] {
+    return TreeFileToXML(_data->instance().trees(), file, TreeFileHeader{}, TreeFileWriteSettings{}).value_or("");
+  };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return saved().contains(R"(msec="{target}")"); })) << saved().toStdString();
+  EXPECT_FALSE(saved().contains(R"(msec="39")"));
+  EXPECT_EQ(model->undoStack()->count(), 1);
 }

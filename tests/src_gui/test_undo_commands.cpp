@@ -26,7 +26,7 @@ protected:
   void rename(const std::string& name, const QString& newName)
   {
     const NodeId id = idOf(*model, name);
-    NodeWidget* widget = model->getNodeInfo(id)->widget;
+    NodeWidget* widget = model->nodeWidget(id);
     QJsonObject state = widget->saveState();
     state.insert("_name", newName);
     widget->loadState(state);
@@ -64,7 +64,7 @@ TEST_F(UndoSteps, EachKindRecordsOneStepWithItsText)
 TEST_F(UndoSteps, StepSharesItsSnapshotsWithTheCurrentStateAndPushDoesNotReload)
 {
   const auto initial = model->currentState();
-  NodeWidget* widget = model->getNodeInfo(idOf(*model, "ok"))->widget;
+  NodeWidget* widget = model->nodeWidget(idOf(*model, "ok"));
   move("ok", {5, 0});
   const auto* step = dynamic_cast<const UndoadbleCommand*>(stack->command(0));
   ASSERT_NE(step, nullptr);

@@ -78,6 +78,8 @@ protected:
   void contextMenuEvent(QGraphicsSceneContextMenuEvent* event) override;
 
 private:
+  friend class BtGraphicsScene;
+
   [[nodiscard]] PortLayout sceneLayout() const;
 
   ConnectionId _connId;
@@ -86,6 +88,8 @@ private:
   QPointF _outPoint;
   QPointF _inPoint;
   bool _isDraft = false;
+  // Its scene updates the end points when its batch of changes ends.
+  bool _endpointsDeferred = false;
   bool _hovered = false;
   bool _locked = false;
   PortType _requiredPort = PortType::None;

@@ -7,8 +7,10 @@
 #include <QList>
 #include <QPointF>
 #include <QPointer>
+#include <QRectF>
 #include <QString>
 
+#include <unordered_set>
 #include <vector>
 
 namespace BtGraphics
@@ -54,6 +56,9 @@ public:
   [[nodiscard]] std::vector<NodeId> selectedNodeIds() const;
   [[nodiscard]] std::vector<BtConnectionItem*> selectedConnections() const;
 
+  // What the shown views show at a readable scale, in scene coordinates.
+  [[nodiscard]] std::vector<QRectF> readableViewRects() const;
+
 signals:
   void connectionAttempted(BtGraphics::NodeId outNodeId, BtGraphics::NodeId inNodeId);
   void nodeDropRequested(const QString& modelName, QPointF scenePos);
@@ -66,6 +71,9 @@ signals:
   void selectionRemoved();
   void connectionAdded();
   void connectionRemoved();
+  // Nodes drawn in a view at a readable scale while they wait for their widget (see
+  // BtNodeItem::setContentSize), gathered over one event-loop turn, each once.
+  void contentRequested(const std::vector<BtGraphics::NodeId>& nodeIds);
 
 protected:
   void dragEnterEvent(QGraphicsSceneDragDropEvent* event) override;
@@ -74,6 +82,7 @@ protected:
   void dropEvent(QGraphicsSceneDragDropEvent* event) override;
 
 private:
+  friend class BtConnectionItem;
   friend class BtNodeItem;
   friend class BtSceneBatchGuard;
 
@@ -82,6 +91,11 @@ private:
   // walk all items.
   void registerNode(BtNodeItem* item);
   void unregisterNode(BtNodeItem* item);
+  void requestContent(NodeId nodeId);
+  void emitContentRequests();
+  // While a batch runs: keeps the connection for updateDeferredEndpoints and returns true.
+  bool deferEndpoints(BtConnectionItem* connection);
+  void updateDeferredEndpoints();
 
   QPointer<BtConnectionItem> _draftConnection;
   PortLayout _portLayout = PortLayout::Vertical;
@@ -89,6 +103,9 @@ private:
   ItemIndexMethod _savedIndexMethod = BspTreeIndex;
   QMultiHash<NodeId, BtNodeItem*> _nodesById;
   bool _zoomedOut = false;
+  std::vector<QPointer<BtConnectionItem>> _deferredEndpoints;
+  std::vector<NodeId> _contentRequests;
+  std::unordered_set<NodeId> _requestedContent;
 };
 
 } // namespace BtGraphics

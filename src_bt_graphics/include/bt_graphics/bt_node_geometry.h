@@ -22,6 +22,8 @@ public:
 
   // Stores the inputs and computes the size from them.
   void recompute(bool hasInput, bool hasOutput, const QString& caption, QWidget* widget);
+  // The same for a node whose widget is not made: its content takes `content`'s room.
+  void recompute(bool hasInput, bool hasOutput, const QString& caption, QSize content);
 
   [[nodiscard]] QSize size() const { return _size; }
   void setSize(QSize size) { _size = size; }
@@ -55,6 +57,7 @@ private:
   bool _hasOutput = false;
   QString _caption;
   QPointer<QWidget> _embeddedWidget;
+  QSize _content{0, 0};
   unsigned _portSize = 20;
   unsigned _portSpacing = 4;
   QFontMetrics _fontMetrics;

@@ -62,6 +62,14 @@ public:
   // The proxy takes ownership of the widget; a previous widget is deleted with its proxy.
   void setEmbeddedWidget(QWidget* widget);
   [[nodiscard]] QWidget* embeddedWidget() const;
+  // For a node whose widget is made only once it is seen: the room the widget will take. Until a
+  // widget is embedded, the item asks its scene for one each time it is drawn at a readable
+  // scale (BtGraphicsScene::contentRequested). Takes effect at the next recomputeGeometry().
+  void setContentSize(QSize size);
+  // Deletes the embedded widget with its proxy; the item keeps the widget's room and asks for a
+  // widget again when it is next drawn readably.
+  void removeEmbeddedWidget();
+  [[nodiscard]] bool awaitsContent() const { return _awaitsContent; }
 
   [[nodiscard]] QPointF portScenePosition(PortType port) const;
   [[nodiscard]] bool checkPortHit(PortType port, QPointF scenePoint) const;
@@ -122,6 +130,7 @@ private:
   void paintOverview(QPainter* painter);
   [[nodiscard]] double borderMarginPen() const;
   void updateProxyContents();
+  void updateCacheMode();
   void purgeDeadConnections();
 
   const NodeId _nodeId;
@@ -137,6 +146,8 @@ private:
   bool _root = false;
   bool _searchMatched = false;
   bool _zoomedOut = false;
+  bool _awaitsContent = false;
+  QSize _contentSize{0, 0};
   QPointF _pressPos;
   bool _hasStatusBorder = false;
   // The bounds hold a status border, shown or hidden.
