@@ -29,6 +29,8 @@ inline constexpr std::size_t kStatusRecordSize = 3;
 inline constexpr std::size_t kTransitionRecordSize = 9;
 // Deep enough for any blackboard, shallow enough that no reader of the value runs out of stack.
 inline constexpr std::size_t kMaxNesting = 64;
+// How deep a part too deep to keep may go while it is read past; deeper, the input is refused.
+inline constexpr std::size_t kMaxSkippedNesting = 1000;
 
 // A later record for a uid wins; a trailing partial record and unknown statuses are dropped.
 inline BT::NodeStatusMap DecodeStatusFrame(std::string_view frame)
@@ -72,38 +74,122 @@ inline std::vector<LogTransition> DecodeTransitionFrame(std::string_view frame)
   return transitions;
 }
 
-// Builds the value like the library's own parser, but refuses nesting beyond kMaxNesting.
+// Builds the value like the library's own parser, but goes no deeper than kMaxNesting. Past
+// that it refuses the whole input, or, given `refused_steps`, keeps a null in place of the too
+// deep container, reads on without building anything of it, and notes the first
+// `refused_steps` steps of the way to it.
 class BoundedJsonBuilder : public nlohmann::detail::json_sax_dom_parser<nlohmann::json>
 {
 public:
-  explicit BoundedJsonBuilder(nlohmann::json& result) : json_sax_dom_parser(result) {}
+  using Base = nlohmann::detail::json_sax_dom_parser<nlohmann::json>;
 
-  bool start_object(std::size_t length)
+  explicit BoundedJsonBuilder(nlohmann::json& result, std::size_t refused_steps = 0)
+    : Base(result)
+    , _refused_steps(refused_steps)
   {
-    return enter() && json_sax_dom_parser::start_object(length);
   }
-  bool end_object()
+
+  bool null() { return skipping() || (element(), Base::null()); }
+  bool boolean(bool value) { return skipping() || (element(), Base::boolean(value)); }
+  bool number_integer(number_integer_t value) { return skipping() || (element(), Base::number_integer(value)); }
+  bool number_unsigned(number_unsigned_t value) { return skipping() || (element(), Base::number_unsigned(value)); }
+  bool number_float(number_float_t value, const string_t& text)
   {
-    --_depth;
-    return json_sax_dom_parser::end_object();
+    return skipping() || (element(), Base::number_float(value, text));
   }
-  bool start_array(std::size_t length)
+  bool string(string_t& value) { return skipping() || (element(), Base::string(value)); }
+  bool binary(binary_t& value) { return skipping() || (element(), Base::binary(value)); }
+  bool key(string_t& name)
   {
-    return enter() && json_sax_dom_parser::start_array(length);
+    if (_skipped > 0)
+    {
+      return true;
+    }
+    _path.back().key = name;
+    return Base::key(name);
   }
-  bool end_array()
-  {
-    --_depth;
-    return json_sax_dom_parser::end_array();
-  }
+  bool start_object(std::size_t length) { return enter(false) && (_skipped > 0 || Base::start_object(length)); }
+  bool start_array(std::size_t length) { return enter(true) && (_skipped > 0 || Base::start_array(length)); }
+  bool end_object() { return leave() || Base::end_object(); }
+  bool end_array() { return leave() || Base::end_array(); }
+
+  // Where the refused containers were, in order, possibly more than once.
+  const std::vector<nlohmann::json::json_pointer>& refused() const { return _refused; }
 
 private:
-  bool enter() { return ++_depth <= kMaxNesting; }
+  struct Level
+  {
+    bool array = false;
+    std::size_t elements = 0;
+    std::string key;
+  };
 
-  std::size_t _depth = 0;
+  bool skipping() const { return _skipped > 0; }
+  // A value inside an array takes the next index.
+  void element()
+  {
+    if (!_path.empty() && _path.back().array)
+    {
+      ++_path.back().elements;
+    }
+  }
+  bool enter(bool array)
+  {
+    if (_skipped > 0)
+    {
+      // The library's reader recurses once per level, skipped or not.
+      return ++_skipped <= kMaxSkippedNesting;
+    }
+    element();
+    if (_path.size() < kMaxNesting)
+    {
+      _path.push_back({array, 0, {}});
+      return true;
+    }
+    if (_refused_steps == 0)
+    {
+      return false;
+    }
+    _refused.push_back(pointerHere());
+    _skipped = 1;
+    // The container's place keeps a value, so the members and elements around it stay.
+    return Base::null();
+  }
+  // True when the container ended inside a skipped part, which the builder never saw.
+  bool leave()
+  {
+    if (_skipped > 0)
+    {
+      --_skipped;
+      return true;
+    }
+    _path.pop_back();
+    return false;
+  }
+  nlohmann::json::json_pointer pointerHere() const
+  {
+    nlohmann::json::json_pointer pointer;
+    for (std::size_t i = 0; i < _path.size() && i < _refused_steps; ++i)
+    {
+      const Level& level = _path[i];
+      pointer.push_back(level.array ? std::to_string(level.elements - 1) : level.key);
+    }
+    return pointer;
+  }
+
+  std::size_t _refused_steps;
+  std::vector<Level> _path;
+  std::size_t _skipped = 0;
+  std::vector<nlohmann::json::json_pointer> _refused;
 };
 
-// One whole value in `format` (JSON text or MessagePack); bytes after it are an error.
+inline std::string NestingError()
+{
+  return "Nesting deeper than " + std::to_string(kMaxNesting) + " levels";
+}
+
+// One whole value in `format` (JSON text or MessagePack); bytes after it are an error, and so is
+// nesting past kMaxNesting.
 inline Expected<nlohmann::json> ParseBounded(std::string_view bytes, nlohmann::json::input_format_t format)
 {
   nlohmann::json result;
@@ -112,7 +198,7 @@ inline Expected<nlohmann::json> ParseBounded(std::string_view bytes, nlohmann::j
   {
     if (!nlohmann::json::sax_parse(bytes, &builder, format, true))
     {
-      return std::unexpected("Nesting deeper than " + std::to_string(kMaxNesting) + " levels");
+      return std::unexpected(NestingError());
     }
   }
   catch (const nlohmann::json::exception& error)
@@ -122,9 +208,30 @@ inline Expected<nlohmann::json> ParseBounded(std::string_view bytes, nlohmann::j
   return result;
 }
 
+// A value of a blackboard nested too deep is refused alone: the blackboard's member that holds
+// it becomes a discarded value, and the rest of the reply reads as sent. A reply too deep even
+// to read past is discarded whole. Either way the panel says what it does not show.
 inline Expected<Blackboard> DecodeBlackboard(std::string_view frame)
 {
-  return ParseBounded(frame, nlohmann::json::input_format_t::msgpack);
+  constexpr std::size_t kBlackboardMember = 2;
+  Blackboard result;
+  BoundedJsonBuilder builder(result, kBlackboardMember);
+  try
+  {
+    if (!nlohmann::json::sax_parse(frame, &builder, nlohmann::json::input_format_t::msgpack, true))
+    {
+      return Blackboard(Blackboard::value_t::discarded);
+    }
+  }
+  catch (const nlohmann::json::exception& error)
+  {
+    return std::unexpected(error.what());
+  }
+  for (const nlohmann::json::json_pointer& member : builder.refused())
+  {
+    result[member] = Blackboard(Blackboard::value_t::discarded);
+  }
+  return result;
 }
 
 inline Expected<nlohmann::json> ParseJsonText(std::string_view text)

@@ -1,5 +1,7 @@
 #include "monitor/hooks_manager.h"
 
+#include <QDebug>
+
 #include <memory>
 
 #include "monitor/hook_request_queue.h"
@@ -60,7 +62,7 @@ void HooksManager::addHook(Hook::Ptr hook)
 void HooksManager::sendHook(const Hook::Ptr& hook)
 {
   const vantu::UID uid = hook->node_uid;
-  _requests->enqueue([client = _zmq_manager, sent = copyOf(*hook)] { return client->insertHook(sent); },
+  send([client = _zmq_manager, sent = copyOf(*hook)] { return client->insertHook(sent); },
                      [this, uid, hook](const vantu::Valid& result) {
                        if (result || !isStored(uid, hook))
                        {
@@ -81,7 +83,7 @@ void HooksManager::removeHook(vantu::UID uid)
   }
   const auto found = _hooks_map.find(uid);
   const Hook::Ptr stored = found == _hooks_map.end() ? nullptr : found->second;
-  _requests->enqueue([client = _zmq_manager, sent = getHook(uid, Hook::PRE)] { return client->removeHook(sent); },
+  send([client = _zmq_manager, sent = getHook(uid, Hook::PRE)] { return client->removeHook(sent); },
                      [this, uid, stored](const vantu::Valid& result) {
                        if (!result)
                        {
@@ -106,7 +108,7 @@ void HooksManager::removeAllHooks()
     }
     return;
   }
-  _requests->enqueue([client = _zmq_manager] { return client->removeAllHooks(false); },
+  send([client = _zmq_manager] { return client->removeAllHooks(false); },
                      [this, removed = _hooks_map](const vantu::Valid& result) {
                        if (!result)
                        {
@@ -143,7 +145,7 @@ void HooksManager::resendHooks()
   {
     return;
   }
-  _requests->enqueue([client = _zmq_manager] { return client->removeAllHooks(false); },
+  send([client = _zmq_manager] { return client->removeAllHooks(false); },
                      [this](const vantu::Valid& result) {
                        if (!result)
                        {
@@ -183,7 +185,7 @@ void HooksManager::unlockBreakpoint(vantu::UID uid, BT::NodeStatus status)
   }
   answer->desired_status = status;
   _unlocking.insert(uid);
-  _requests->enqueue([client = _zmq_manager, answer] { return client->unlockBreakpoint(answer, false); },
+  send([client = _zmq_manager, answer] { return client->unlockBreakpoint(answer, false); },
                      [this, uid](const vantu::Valid& result) {
                        _unlocking.erase(uid);
                        if (!result)
@@ -253,6 +255,11 @@ void HooksManager::onBreakpointReached(vantu::UID uid)
     return;
   }
   const Hook::Ptr hook = found->second;
+  // An executor may repeat the notice while it waits: only the start of a wait is news.
+  if (hook->mode == Hook::BREAKPOINT && hook->isWaiting)
+  {
+    return;
+  }
   if (hook->mode == Hook::BREAKPOINT)
   {
     // The executor stops here, so it holds the hook, whatever the reply to it said.
@@ -350,7 +357,28 @@ bool HooksManager::isStored(vantu::UID uid, const Hook::Ptr& hook) const
   return found == _hooks_map.end() ? hook == nullptr : found->second == hook;
 }
 
+void HooksManager::send(std::function<vantu::Valid()> request, std::function<void(const vantu::Valid&)> done)
+{
+  _requests->enqueue(std::move(request), [this, done = std::move(done)](const vantu::Valid& result) {
+    if (result)
+    {
+      _failing = false;
+    }
+    done(result);
+  });
+}
+
+// An executor that does not answer fails every reconnect's requests again: the user hears of
+// it once, the log keeps the rest until it answers. A refusal is an answer, always told.
 void HooksManager::reportFailure(const QString& what, const vantu::Valid& result)
 {
-  emit requestFailed(QString("%0: %1").arg(what, errorText(result)));
+  const QString text = QString("%0: %1").arg(what, errorText(result));
+  const bool noAnswer = ZMQCommunicationManager::isNoAnswer(result.error());
+  if (noAnswer && _failing)
+  {
+    qWarning().noquote() << tr("Hooks") + ": " + text;
+    return;
+  }
+  _failing = noAnswer;
+  emit requestFailed(text);
 }

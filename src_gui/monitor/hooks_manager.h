@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <vector>
@@ -81,7 +82,8 @@ signals:
   void breakpointUnlocked(vantu::UID uid);
   void breakpointReached(vantu::UID uid);
   void hookStateChanged(vantu::UID uid);
-  // A request the executor did not carry out, in words for the user.
+  // A request the executor did not carry out, in words for the user: the first failure after
+  // an answered request; later ones go to the message log until the executor answers again.
   void requestFailed(QString error);
 
 private:
@@ -97,6 +99,8 @@ private:
   void setState(vantu::UID uid, HookState state, const QString& error = {});
   // True when `hook` is still the one stored for its node: a later change makes a result moot.
   bool isStored(vantu::UID uid, const Hook::Ptr& hook) const;
+  // Runs `request` after those given before; `done` gets its result on the GUI thread.
+  void send(std::function<vantu::Valid()> request, std::function<void(const vantu::Valid&)> done);
   void reportFailure(const QString& what, const vantu::Valid& result);
 
   ZMQCommunicationManager* _zmq_manager;
@@ -105,5 +109,7 @@ private:
   // Nodes whose answer is on its way: a second click must not release the next stop too.
   std::set<vantu::UID> _unlocking;
   bool _executor_ready = false;
+  // A failure was reported and no request has been answered since: the outage goes on.
+  bool _failing = false;
   HookRequestQueue* _requests;
 };

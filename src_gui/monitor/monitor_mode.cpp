@@ -1,5 +1,6 @@
 #include "monitor/monitor_mode.h"
 
+#include <QDebug>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalBlocker>
@@ -105,14 +106,20 @@ bool MonitorMode::canExit(bool ask_confirmation)
 
 void MonitorMode::clear()
 {
+  clearTrees();
+  setLogButtonsEnabled(false);
+  closeLogPopup();
+}
+
+void MonitorMode::clearTrees()
+{
+  _shown_tree.reset();
   _monitor_trees->clear();
   _statuses.clear();
   emit blackboardVisibilityChanged(false);
   emit _view_controller->stateChanged(0);
   _last_statuses.clear();
   _data_controller->clear(false);
-  setLogButtonsEnabled(false);
-  closeLogPopup();
 }
 
 QWidget* MonitorMode::leftPanel()
@@ -226,26 +233,46 @@ void MonitorMode::initConnections()
   connect(_zmq_manager, &ZMQCommunicationManager::connected, this, &MonitorMode::onConnected);
   connect(_zmq_manager, &ZMQCommunicationManager::disconnected, this, &MonitorMode::onDisconnected);
   connect(_zmq_manager, &ZMQCommunicationManager::statusReady, this, &MonitorMode::onStatusReady);
+  connect(_zmq_manager, &ZMQCommunicationManager::recordingResumed, this, &MonitorMode::onRecordingResumed);
+  connect(_zmq_manager, &ZMQCommunicationManager::recordingEnded, this, &MonitorMode::onRecordingEnded);
   connect(ui_left_panel->buttonRecord, &QPushButton::toggled, this, &MonitorMode::onRecordToggled);
   connect(ui_left_panel->buttonLog, &QPushButton::toggled, this, &MonitorMode::onLogToggled);
 }
 
+// A drop keeps the recording and the live log for the connection that follows; until then the
+// user can only switch them off. A disconnect by the user ends them.
 void MonitorMode::onDisconnected()
 {
+  const bool dropped = _zmq_manager->willReconnect();
   for (QPushButton* toggle : {ui_left_panel->buttonLog, ui_left_panel->buttonRecord})
   {
     const QSignalBlocker blocker(toggle);
-    toggle->setChecked(false);
-    toggle->setEnabled(false);
+    if (!dropped)
+    {
+      toggle->setChecked(false);
+    }
+    toggle->setEnabled(toggle->isChecked());
   }
-  endRecordingAndLiveLog();
+  if (!dropped)
+  {
+    if (_current_writer != nullptr)
+    {
+      qInfo().noquote() << tr("The recording into %1 ended with the connection. %2").arg(_record_path, lastWritten());
+    }
+    endRecordingAndLiveLog();
+  }
 }
 
+// The canvases and the project already hold every status that did not change.
 void MonitorMode::onStatusReady(const BT::NodeStatusMap& statusMap)
 {
-  _statuses.update(statusMap);
-  _data_controller->instance().onStatusChange(statusMap);
-  _view_controller->showStatuses(statusMap);
+  const BT::NodeStatusMap changed = _statuses.update(statusMap);
+  if (changed.empty())
+  {
+    return;
+  }
+  _data_controller->instance().onStatusChange(changed);
+  _view_controller->showStatuses(changed);
 }
 
 // The toggles are unchecked with their signals live, so a recording under way is stopped.

@@ -113,6 +113,14 @@ private:
   void onStatusReady(const BT::NodeStatusMap& statusMap);
   void scheduleTreeLoad();
   void loadConnectedTree();
+  // Reads another tree than the one shown into the project and shows it; false when it did not.
+  bool showConnectedTree(const ExecutorTree& tree);
+  // The trees, their list and their statuses go; recording and the live log are left alone.
+  void clearTrees();
+  void onRecordingResumed(qint64 from, qint64 to);
+  void onRecordingEnded(const QString& reason);
+  // "The last transition written is at ... s." for the recording into `_record_path`.
+  QString lastWritten() const;
   void applyHooksTo(const ExecutorTree& tree);
   void showHookInTable(vantu::UID uid);
   void showHookState(vantu::UID uid);
@@ -139,6 +147,9 @@ private:
 
   QMap<QString, std::shared_ptr<LogWriter>> _writers_by_name;
   std::shared_ptr<LogWriter> _current_writer;
+  QString _record_path;
+  // The time of the last transition written to the file, from its reference time.
+  std::optional<Microseconds> _last_written;
   QMetaObject::Connection _recording_connection;
   QMetaObject::Connection _logging_connection;
   LogPopup* _log_popup = nullptr;
@@ -147,6 +158,8 @@ private:
 
   // The executor tree the stored hooks were set on; empty before the first connection.
   std::optional<ExecutorTree> _hooks_tree;
+  // The executor tree the project and the canvases show; empty when they show none.
+  std::optional<ExecutorTree> _shown_tree;
   // Counts the reasons to drop a tree load under way: a newer connection, or the mode hidden.
   std::uint64_t _tree_generation = 0;
   bool _tree_load_scheduled = false;

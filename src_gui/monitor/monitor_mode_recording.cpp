@@ -1,4 +1,5 @@
 // Recording the executor's transitions into a log file through a writer plug-in, and the live log.
+#include <QDebug>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalBlocker>
@@ -92,6 +93,8 @@ vantu::Valid MonitorMode::startRecordingInto()
     return std::unexpected(error.toStdString());
   }
   _current_writer = writer;
+  _record_path = path;
+  _last_written.reset();
   disconnect(_recording_connection);
   _recording_connection =
     connect(_zmq_manager, &ZMQCommunicationManager::transitionRecorded, this, &MonitorMode::onTransitionRecorded);
@@ -121,6 +124,7 @@ void MonitorMode::onTransitionRecorded(vantu::LogTransition transition)
   if (_current_writer != nullptr)
   {
     _current_writer->appendTransition(transition.timestamp, transition.status, transition.node_uid);
+    _last_written = transition.timestamp;
   }
 }
 
@@ -193,6 +197,51 @@ void MonitorMode::endRecordingAndLiveLog()
   {
     onLoggingStopped();
   }
+}
+
+namespace
+{
+QString seconds(Microseconds time)
+{
+  return QString::number(static_cast<double>(time.count()) / 1e6, 'f', 3);
+}
+}  // namespace
+
+QString MonitorMode::lastWritten() const
+{
+  return _last_written ? tr("The last transition written is at %1 s.").arg(seconds(*_last_written))
+                       : tr("No transition was written.");
+}
+
+void MonitorMode::onRecordingResumed(qint64 from, qint64 to)
+{
+  const QString what = _current_writer != nullptr ? tr("The recording into %1").arg(_record_path) : tr("The live log");
+  if (to > from)
+  {
+    qWarning().noquote() << tr("%1 goes on after the connection was lost: nothing was recorded from %2 s to %3 s.")
+                              .arg(what, seconds(Microseconds(from)), seconds(Microseconds(to)));
+  }
+  else
+  {
+    qInfo().noquote() << tr("%1 goes on after the connection was lost: the executor kept recording meanwhile.")
+                           .arg(what);
+  }
+}
+
+// Not asked for by the user, so told to the user.
+void MonitorMode::onRecordingEnded(const QString& reason)
+{
+  const bool recording = _current_writer != nullptr;
+  if (!recording && !_logging_connection)
+  {
+    return;
+  }
+  const QString text = recording ? tr("The recording into %1 ended: %2.\n%3").arg(_record_path, reason, lastWritten())
+                                 : tr("The live log ended: %1.").arg(reason);
+  SwitchOffQuietly(ui_left_panel->buttonRecord);
+  SwitchOffQuietly(ui_left_panel->buttonLog);
+  endRecordingAndLiveLog();
+  warnLater(tr("Recording ended"), text);
 }
 
 void MonitorMode::closeLogPopup()

@@ -40,26 +40,46 @@ void MonitorMode::loadConnectedTree()
   {
     return;
   }
-  const std::uint64_t generation = _tree_generation;
   const ExecutorTree tree{_zmq_manager->getTreeUUID(), _zmq_manager->getTreeXML()};
+  if (_shown_tree == tree)
+  {
+    // Back to the tree shown: its canvases, their views and the hooks stay as they are. A large
+    // tree would take seconds and much memory to build again.
+    _statuses.clear();
+  }
+  else if (!showConnectedTree(tree))
+  {
+    return;
+  }
+  setLogButtonsEnabled(true);
+  // The client forgets the watched blackboards at every connection; the user's choice stays.
+  onBlackboardTreesChanged();
+  applyHooksTo(tree);
+}
+
+bool MonitorMode::showConnectedTree(const ExecutorTree& tree)
+{
+  const std::uint64_t generation = _tree_generation;
+  const QStringList watched = _monitor_trees->selectedTrees();
   _loading_tree = true;
-  clear();
+  clearTrees();
   const bool loaded = loadZMQTree(tree.xml.toUtf8());
   _loading_tree = false;
   if (generation != _tree_generation)
   {
     scheduleTreeLoad();
-    return;
+    return false;
   }
   if (!loaded)
   {
     _zmq_connection->stop();
-    return;
+    return false;
   }
-  setLogButtonsEnabled(true);
+  _shown_tree = tree;
+  _monitor_trees->checkTrees(watched);
   emit _view_controller->stateChanged(1);
   _view_controller->zoomHomeCurrentView();
-  applyHooksTo(tree);
+  return true;
 }
 
 bool MonitorMode::loadZMQTree(const QByteArray& xml)

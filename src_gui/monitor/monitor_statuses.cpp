@@ -15,11 +15,19 @@ vantu::Expected<BT::NodeStatus> lookUp(const BT::NodeStatusMap& map, std::uint16
 }
 }  // namespace
 
-void MonitorStatuses::update(const BT::NodeStatusMap& received)
+BT::NodeStatusMap MonitorStatuses::update(const BT::NodeStatusMap& received)
 {
-  _status_map = received;
-  for (auto& [uid, status] : _status_map)
+  BT::NodeStatusMap changed;
+  for (const auto& [uid, status] : received)
   {
+    const auto [entry, added] = _received.try_emplace(uid, status);
+    if (!added && entry->second == status)
+    {
+      continue;
+    }
+    entry->second = status;
+    changed.emplace(uid, status);
+    // An entry the same as before would set the same outcome again.
     switch (status)
     {
       case BT::NodeStatus::RUNNING:
@@ -31,23 +39,41 @@ void MonitorStatuses::update(const BT::NodeStatusMap& received)
       case BT::NodeStatus::IDLE_FROM_SUCCESS:
       case BT::NodeStatus::IDLE_FROM_FAILURE:
         _last_states_map[uid] = static_cast<BT::NodeStatus>(static_cast<int>(status) - 10);
-        status = BT::NodeStatus::IDLE;
         break;
       default:
         break;
     }
   }
+  // Every entry of `received` is in by now: any more are of nodes the map no longer holds.
+  if (_received.size() > received.size())
+  {
+    std::erase_if(_received, [&received](const auto& entry) { return !received.contains(entry.first); });
+  }
+  return changed;
 }
 
 void MonitorStatuses::clear()
 {
-  _status_map.clear();
+  _received.clear();
   _last_states_map.clear();
 }
 
 vantu::Expected<BT::NodeStatus> MonitorStatuses::currentState(std::uint16_t uid) const
 {
-  return lookUp(_status_map, uid);
+  const vantu::Expected<BT::NodeStatus> status = lookUp(_received, uid);
+  if (!status)
+  {
+    return status;
+  }
+  switch (*status)
+  {
+    case BT::NodeStatus::IDLE_FROM_RUNNING:
+    case BT::NodeStatus::IDLE_FROM_SUCCESS:
+    case BT::NodeStatus::IDLE_FROM_FAILURE:
+      return BT::NodeStatus::IDLE;
+    default:
+      return status;
+  }
 }
 
 vantu::Expected<BT::NodeStatus> MonitorStatuses::lastActualState(std::uint16_t uid) const

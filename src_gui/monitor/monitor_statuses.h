@@ -12,8 +12,11 @@
 class MonitorStatuses
 {
 public:
-  // Replaces the latest statuses by `received` and remembers each node's last outcome.
-  void update(const BT::NodeStatusMap& received);
+  // Replaces the latest statuses by `received` and remembers each node's last outcome. Returns
+  // the entries of `received` that differ from the map before: an executor reports every node
+  // at each poll, and only a few of them change.
+  BT::NodeStatusMap update(const BT::NodeStatusMap& received);
+  // After it, the next map is news in whole.
   void clear();
 
   // The error "not found." for a node without an entry.
@@ -21,7 +24,8 @@ public:
   vantu::Expected<BT::NodeStatus> lastActualState(std::uint16_t uid) const;
 
 private:
-  BT::NodeStatusMap _status_map;
+  // The last map as received, the three idle values unfolded.
+  BT::NodeStatusMap _received;
   BT::NodeStatusMap _last_states_map;
 };
 

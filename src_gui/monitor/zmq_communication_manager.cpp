@@ -26,6 +26,8 @@ constexpr int kPoolThreads = 2;
 constexpr std::size_t kMaxQueuedTransitions = 100000;
 constexpr const char* kNotConnected = "The server is not connected.";
 constexpr const char* kAborted = "Aborted";
+constexpr const char* kRequestTimeout = "Request timeout";
+constexpr const char* kReplyTimeout = "Reply timeout";
 
 // Runs `job` on `pool`; the future is ready once `job` has returned.
 template <typename Job>
@@ -137,6 +139,11 @@ void ZMQCommunicationManager::disconnect()
 bool ZMQCommunicationManager::isConnected() const
 {
   return _connection_state == Connected;
+}
+
+bool ZMQCommunicationManager::willReconnect() const
+{
+  return _reconnect_flag;
 }
 
 void ZMQCommunicationManager::setTimeout(int milliseconds)
@@ -251,6 +258,21 @@ vantu::Valid ZMQCommunicationManager::requestLoop(std::uint64_t attempt, bool& r
   }
   _connection_condition.notify_all();
   reached_connected = true;
+  if (_recording)
+  {
+    if (vantu::Valid resumed = resumeRecording(); !resumed)
+    {
+      return resumed;
+    }
+  }
+  if (_stop_owed)
+  {
+    if (vantu::Valid stopped = sendStopRecording(); !stopped)
+    {
+      return stopped;
+    }
+    _stop_owed = false;
+  }
   post([this, attempt] {
     if (attempt == _attempt && _connection_state == Connected)
     {
@@ -328,11 +350,32 @@ vantu::Valid ZMQCommunicationManager::subscriberLoop(std::unique_ptr<zmq::socket
 vantu::Valid ZMQCommunicationManager::drainNotices(zmq::socket_t& socket, std::uint64_t attempt)
 {
   using Kind = vantu::Monitor::BreakpointNotice::Kind;
+  // One hand-over per drain: an executor that floods notices must not flood the GUI thread's
+  // queue with as many calls.
+  std::vector<std::uint16_t> reached;
+  const auto handOver = [&] {
+    if (reached.empty())
+    {
+      return;
+    }
+    post([this, attempt, uids = std::move(reached)] {
+      for (const std::uint16_t uid : uids)
+      {
+        if (attempt != _attempt || _connection_state != Connected)
+        {
+          return;
+        }
+        emit breakpointReached(uid);
+      }
+    });
+    reached.clear();
+  };
   while (_connection_state == Connected)
   {
     std::vector<zmq::message_t> message;
     if (!zmq::recv_multipart(socket, std::back_inserter(message)))
     {
+      handOver();
       return {};
     }
     std::vector<std::string_view> frames;
@@ -350,17 +393,18 @@ vantu::Valid ZMQCommunicationManager::drainNotices(zmq::socket_t& socket, std::u
         qWarning() << "breakPoint wrong format";
         break;
       case Kind::Unreadable:
+        handOver();
         return std::unexpected("breakpoint uid is not a number");
       case Kind::Reached:
-        post([this, attempt, uid = notice.uid] {
-          if (attempt == _attempt && _connection_state == Connected)
-          {
-            emit breakpointReached(uid);
-          }
-        });
+        // The same node again and again says no more than once.
+        if (reached.empty() || reached.back() != notice.uid)
+        {
+          reached.push_back(notice.uid);
+        }
         break;
     }
   }
+  handOver();
   return {};
 }
 
@@ -370,23 +414,17 @@ void ZMQCommunicationManager::cleanup(const vantu::Valid& result, bool reached_c
   if (!_reconnect_flag)
   {
     // The user left: the executor must keep no hook of this client, least of all a breakpoint
-    // nobody will answer. A request whose reply never came blocks the socket, so use a new one.
-    {
-      const std::lock_guard lock(_request_mutex);
-      if (_awaiting_reply)
-      {
-        try
-        {
-          _zmq_socket = openRequestSocket();
-          _awaiting_reply = false;
-        }
-        catch (const zmq::error_t&)
-        {
-          _zmq_socket.reset();
-        }
-      }
-    }
+    // nobody will answer.
+    unblockRequestSocket();
     (void)removeAllHooks(true);
+    // Nor a recording nobody will fetch: what it holds is taken first.
+    if (_recording)
+    {
+      (void)fetchLogTransitions();
+      _recording = false;
+      unblockRequestSocket();
+      _stop_owed = !sendStopRecording();
+    }
   }
   else if (!result)
   {
@@ -404,6 +442,26 @@ void ZMQCommunicationManager::cleanup(const vantu::Valid& result, bool reached_c
     }
     emit disconnected();
   });
+}
+
+// A request whose reply never came blocks the socket: the requests that must still go out at
+// the end of a connection take a new one.
+void ZMQCommunicationManager::unblockRequestSocket()
+{
+  const std::lock_guard lock(_request_mutex);
+  if (!_awaiting_reply)
+  {
+    return;
+  }
+  try
+  {
+    _zmq_socket = openRequestSocket();
+    _awaiting_reply = false;
+  }
+  catch (const zmq::error_t&)
+  {
+    _zmq_socket.reset();
+  }
 }
 
 // Without an executor the attempts repeat for as long as the user waits: only a change of
@@ -443,7 +501,7 @@ vantu::Expected<ZMQCommunicationManager::Reply> ZMQCommunicationManager::sendReq
     }
     if (!zmq::send_multipart(*_zmq_socket, frames))
     {
-      return std::unexpected("Request timeout");
+      return std::unexpected(kRequestTimeout);
     }
     _awaiting_reply = true;
     for (;;)
@@ -464,7 +522,7 @@ vantu::Expected<ZMQCommunicationManager::Reply> ZMQCommunicationManager::sendReq
       }
       if (clock.elapsed() > _user_timeout)
       {
-        return std::unexpected("Reply timeout");
+        return std::unexpected(kReplyTimeout);
       }
     }
   }
@@ -472,6 +530,13 @@ vantu::Expected<ZMQCommunicationManager::Reply> ZMQCommunicationManager::sendReq
   {
     return std::unexpected(error.what());
   }
+}
+
+bool ZMQCommunicationManager::isNoAnswer(const std::string& error)
+{
+  // A request sent after one whose reply never came is refused by the socket itself.
+  return error == kNotConnected || error == kAborted || error == kRequestTimeout || error == kReplyTimeout ||
+         error == zmq_strerror(EFSM);
 }
 
 vantu::Valid ZMQCommunicationManager::requireConnected() const

@@ -58,6 +58,8 @@ public:
   void disconnect();
 
   bool isConnected() const;
+  // A connection that ends will be tried again: the user has not disconnected.
+  bool willReconnect() const;
   // Milliseconds to wait for a reply; applies at once, also to a wait in progress.
   void setTimeout(int milliseconds);
   QString getTreeXML() const;
@@ -90,6 +92,10 @@ public:
   vantu::Expected<std::pair<QString, QString>> startLoggingLive();
   vantu::Valid stopLoggingLive();
 
+  // True for an error that says the executor did not answer (a time-out, a connection that
+  // ended), false for its answer that refused the request.
+  static bool isNoAnswer(const std::string& error);
+
 signals:
   void connectionStarted();
   void connected();
@@ -99,6 +105,14 @@ signals:
   void blackboardReady(vantu::Monitor::Blackboard blackboard);
   void transitionRecorded(vantu::LogTransition transition);
   void breakpointReached(std::uint16_t uid);
+  // A connection back to the tree that was recording, for someone still wanting it: what the
+  // executor kept meanwhile has been fetched and it records again. Between `from` and `to`
+  // (microseconds from the recording's reference time, the same when it kept recording), no
+  // transition was recorded.
+  void recordingResumed(qint64 from, qint64 to);
+  // The recording of the connection that ended cannot go on in this one, and the executor has
+  // been told to stop.
+  void recordingEnded(QString reason);
 
 private:
   enum class HeaderCheck
@@ -125,6 +139,7 @@ private:
   vantu::Valid subscriberLoop(std::unique_ptr<zmq::socket_t> socket, std::uint64_t attempt);
   vantu::Valid drainNotices(zmq::socket_t& socket, std::uint64_t attempt);
   void cleanup(const vantu::Valid& result, bool reached_connected);
+  void unblockRequestSocket();
   void logOutcome(const vantu::Valid& result, bool reached_connected);
 
   // With `needs_connection` the state is tested again once the socket is ours: a user's request
@@ -135,10 +150,16 @@ private:
   vantu::Expected<Reply> exchange(vantu::Monitor::RequestType type, std::optional<std::string> payload,
                                   HeaderCheck check, const char* wrong_header, bool needs_connection = false);
   vantu::Valid requireConnected() const;
+  // Right after a new connection's tree fetch, while the recording of an earlier one is on.
+  vantu::Valid resumeRecording();
+  vantu::Valid restartRecording();
+  void endRecording(const QString& reason);
+  // "stop" to the executor, which records for nobody now.
+  vantu::Valid sendStopRecording();
   int serverProtocol() const;
   // `claim` records whether the file or the live log holds the executor's recording.
-  vantu::Expected<std::pair<QString, QString>> claimRecording(bool& claim);
-  vantu::Valid releaseRecording(bool& claim);
+  vantu::Expected<std::pair<QString, QString>> claimRecording(std::atomic<bool>& claim);
+  vantu::Valid releaseRecording(std::atomic<bool>& claim);
 
   // Destroyed last: every socket must be closed before the context ends.
   zmq::context_t _zmq_context;
@@ -177,8 +198,18 @@ private:
   // While the GUI thread has this many transitions still to hand out, the request loop asks
   // for no more: they wait at the executor instead of piling up here.
   std::atomic<std::size_t> _queued_transitions{0};
-  bool _logging_file = false;
-  bool _logging_live = false;
+  // Read by the request loop when a connection comes back.
+  std::atomic<bool> _logging_file{false};
+  std::atomic<bool> _logging_live{false};
+  // The executor was left recording for nobody: the next connection tells it to stop first.
+  std::atomic<bool> _stop_owed{false};
+  // The last tree fetch found another tree than the one before.
+  bool _tree_changed = false;
+  // Added to the times of a recording started again after a drop, so that they count from the
+  // reference time the consumers were given.
+  std::atomic<std::int64_t> _record_offset{0};
+  // The time of the last transition fetched, as handed out.
+  std::atomic<std::int64_t> _last_transition_time{0};
 
   // Counts attempts on the GUI thread, so that a late `connected` of an ended attempt is dropped.
   std::uint64_t _attempt = 0;

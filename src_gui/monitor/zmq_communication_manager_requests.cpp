@@ -1,6 +1,7 @@
 // The requests of the monitor protocol, one exchange each.
 #include "monitor/zmq_communication_manager.h"
 
+#include <algorithm>
 #include <string>
 
 using vantu::Monitor::Hook;
@@ -119,13 +120,10 @@ vantu::Valid ZMQCommunicationManager::fetchTreeXML()
   {
     return std::unexpected(xml.error());
   }
+  const QString tree = QString::fromUtf8(xml->data(), static_cast<qsizetype>(xml->size()));
+  _tree_changed = header.tree_id != _tree_uuid || tree != _tree_xml_string;
   _tree_uuid = header.tree_id;
-  _tree_xml_string = QString::fromUtf8(xml->data(), static_cast<qsizetype>(xml->size()));
-  // A new connection starts without a recording: a later start must ask this executor for its
-  // own reference time.
-  _recording = false;
-  ++_recording_generation;
-  _record_ref_time.clear();
+  _tree_xml_string = tree;
   return {};
 }
 
@@ -194,6 +192,12 @@ vantu::Valid ZMQCommunicationManager::fetchLogTransitions()
   std::vector<vantu::LogTransition> transitions = vantu::Monitor::DecodeTransitionFrame(*frame);
   if (!transitions.empty())
   {
+    const Microseconds offset{_record_offset.load()};
+    for (vantu::LogTransition& transition : transitions)
+    {
+      transition.timestamp += offset;
+    }
+    _last_transition_time = transitions.back().timestamp.count();
     _queued_transitions += transitions.size();
     post([this, generation, records = std::move(transitions)] {
       if (generation == _recording_generation)
@@ -355,9 +359,92 @@ vantu::Expected<std::pair<QString, QString>> ZMQCommunicationManager::startRecor
   }
   const std::lock_guard lock(_data_mutex);
   _record_ref_time = QString::fromUtf8(reference->data(), static_cast<qsizetype>(reference->size()));
+  _record_offset = 0;
+  _last_transition_time = 0;
   ++_recording_generation;
   _recording = true;
   return std::pair{_tree_xml_string, _record_ref_time};
+}
+
+// The executor may have kept recording through the drop, or have been started anew: what it
+// kept is fetched first, then it is asked to record, and a new reference time shifts the times
+// that follow onto the first one.
+vantu::Valid ZMQCommunicationManager::resumeRecording()
+{
+  const bool wanted = _logging_file || _logging_live;
+  bool changed = false;
+  {
+    const std::lock_guard lock(_data_mutex);
+    changed = _tree_changed;
+  }
+  if (!wanted || changed)
+  {
+    // Its transitions would name other nodes by the same uids.
+    if (wanted)
+    {
+      endRecording(tr("the executor runs another tree"));
+    }
+    _recording = false;
+    _stop_owed = true;
+    return {};
+  }
+  if (vantu::Valid kept = fetchLogTransitions(); !kept)
+  {
+    return kept;
+  }
+  if (serverProtocol() < vantu::Monitor::kRecordingProtocol)
+  {
+    _recording = false;
+    endRecording(tr("this server doesn't support recording"));
+    return {};
+  }
+  return restartRecording();
+}
+
+vantu::Valid ZMQCommunicationManager::restartRecording()
+{
+  const vantu::Expected<Reply> reply = exchange(RequestType::TOGGLE_RECORDING, "start", HeaderCheck::None, nullptr);
+  const vantu::Expected<std::string_view> reference =
+    reply ? payloadOf(*reply) : vantu::Expected<std::string_view>(std::unexpected(reply.error()));
+  if (!reference)
+  {
+    // Without an answer the next connection tries again; a refusal is final.
+    if (isNoAnswer(reference.error()))
+    {
+      return std::unexpected(reference.error());
+    }
+    _recording = false;
+    endRecording(tr("the executor did not record again: %1").arg(QString::fromStdString(reference.error())));
+    return {};
+  }
+  bool read = false;
+  const std::int64_t restarted = QString::fromUtf8(reference->data(), qsizetype(reference->size())).toLongLong(&read);
+  std::int64_t first = 0;
+  {
+    const std::lock_guard lock(_data_mutex);
+    first = _record_ref_time.toLongLong();
+  }
+  const std::int64_t from = _last_transition_time;
+  // A reference time that is no number, or the one before, tells of no new recording.
+  const std::int64_t offset = read && restarted != first + _record_offset ? restarted - first : _record_offset.load();
+  const std::int64_t to = offset != _record_offset ? std::max(from, offset) : from;
+  _record_offset = offset;
+  post([this, from, to] { emit recordingResumed(from, to); });
+  return {};
+}
+
+void ZMQCommunicationManager::endRecording(const QString& reason)
+{
+  post([this, reason] { emit recordingEnded(reason); });
+}
+
+vantu::Valid ZMQCommunicationManager::sendStopRecording()
+{
+  if (serverProtocol() < vantu::Monitor::kRecordingProtocol)
+  {
+    return {};
+  }
+  return withoutValue(exchange(RequestType::TOGGLE_RECORDING, "stop", HeaderCheck::None, nullptr));
 }
 
 vantu::Valid ZMQCommunicationManager::stopRecording()
@@ -369,19 +456,19 @@ vantu::Valid ZMQCommunicationManager::stopRecording()
   }
   _recording = false;
   ++_recording_generation;
-  return withoutValue(exchange(RequestType::TOGGLE_RECORDING, "stop", HeaderCheck::None, nullptr));
+  return sendStopRecording();
 }
 
 // A failed start leaves no claim on the recording behind, or the other consumer's stop would
 // never send "stop".
-vantu::Expected<std::pair<QString, QString>> ZMQCommunicationManager::claimRecording(bool& claim)
+vantu::Expected<std::pair<QString, QString>> ZMQCommunicationManager::claimRecording(std::atomic<bool>& claim)
 {
   auto started = startRecording();
   claim = started.has_value();
   return started;
 }
 
-vantu::Valid ZMQCommunicationManager::releaseRecording(bool& claim)
+vantu::Valid ZMQCommunicationManager::releaseRecording(std::atomic<bool>& claim)
 {
   claim = false;
   return stopRecording();

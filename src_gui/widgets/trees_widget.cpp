@@ -53,6 +53,17 @@ QStringList TreesWidget::selectedTrees() const
   return _model->selectedTrees();
 }
 
+void TreesWidget::checkTrees(const QStringList& keys)
+{
+  for (const QString& key : keys)
+  {
+    if (const QStandardItem* item = _treesItem.value(key); item != nullptr)
+    {
+      _model->setData(item->index().siblingAtColumn(1), Qt::Checked, Qt::CheckStateRole);
+    }
+  }
+}
+
 void TreesWidget::setCheckboxesVisible(bool visible)
 {
   ui->treeView->setColumnHidden(1, !visible);

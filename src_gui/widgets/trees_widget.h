@@ -36,6 +36,8 @@ public:
   void clear();
   // The checked keys, parents before their children.
   QStringList selectedTrees() const;
+  // Checks the listed trees of `keys`; the others are ignored.
+  void checkTrees(const QStringList& keys);
   // The values stay stored while the column is hidden.
   void setCheckboxesVisible(bool visible);
 

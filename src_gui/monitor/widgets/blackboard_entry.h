@@ -16,6 +16,8 @@ struct BlackboardEntry
   // The parse root and the blackboards themselves.
   bool isRoot = false;
   bool isTypedValue = false;
+  // Why the value is not shown, for one the reply could not carry whole; empty otherwise.
+  std::string refusal;
   std::vector<BlackboardEntry> children;
 };
 

@@ -29,7 +29,26 @@ BlackboardModel::BlackboardModel(QObject* parent) : QStandardItemModel(parent)
 
 BlackboardModel::~BlackboardModel() = default;
 
-vantu::Valid BlackboardModel::setBlackboard(const vantu::Monitor::Blackboard& blackboards)
+namespace
+{
+const std::string kNotShown = "not shown: ";
+
+void collectRefusals(const vantu::BlackboardEntry& entry, const QString& path, QStringList& refusals)
+{
+  for (const vantu::BlackboardEntry& child : entry.children)
+  {
+    const QString key = path.isEmpty() ? QString::fromStdString(child.key)
+                                       : path + "/" + QString::fromStdString(child.key);
+    if (!child.refusal.empty())
+    {
+      refusals << QString("%1 (%2)").arg(key, QString::fromStdString(child.refusal));
+    }
+    collectRefusals(child, key, refusals);
+  }
+}
+}  // namespace
+
+vantu::Expected<QStringList> BlackboardModel::setBlackboard(const vantu::Monitor::Blackboard& blackboards)
 {
   const vantu::Expected<vantu::BlackboardEntry> entries = vantu::BlackboardParser::parse(blackboards);
   if (!entries)
@@ -37,7 +56,9 @@ vantu::Valid BlackboardModel::setBlackboard(const vantu::Monitor::Blackboard& bl
     return std::unexpected(entries.error());
   }
   updateFromEntry(_shown, *entries);
-  return {};
+  QStringList refusals;
+  collectRefusals(*entries, QString(), refusals);
+  return refusals;
 }
 
 QStandardItem* BlackboardModel::createItem()
@@ -111,8 +132,10 @@ void BlackboardModel::updateFromEntry(ShownRow& parent, const vantu::BlackboardE
       item->appendRow({shown->key, shown->value});
     }
     const bool typed = child.isTypedValue && !child.typeInfo.empty();
-    const std::string& text = typed ? child.typeInfo : child.value;
-    const Slant slant = typed ? Slant::Italic : (text.empty() ? Slant::Keep : Slant::Upright);
+    const bool refused = !child.refusal.empty();
+    const std::string refusal = refused ? kNotShown + child.refusal : std::string();
+    const std::string& text = refused ? refusal : (typed ? child.typeInfo : child.value);
+    const Slant slant = typed || refused ? Slant::Italic : (text.empty() ? Slant::Keep : Slant::Upright);
     // Only what differs is stored, so an unchanged reply sends no change notice.
     if (shown->text != text)
     {

@@ -2,6 +2,7 @@
 
 #include <QStandardItemModel>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <string>
@@ -23,8 +24,9 @@ public:
   explicit BlackboardModel(QObject* parent = nullptr);
   ~BlackboardModel() override;
 
-  // A reply that cannot be shown leaves the rows as they are and gives the reason.
-  vantu::Valid setBlackboard(const vantu::Monitor::Blackboard& blackboards);
+  // A reply that cannot be shown leaves the rows as they are and gives the reason. Otherwise the
+  // values not shown ("blackboard/key (reason)"), whose rows say why instead of a value.
+  vantu::Expected<QStringList> setBlackboard(const vantu::Monitor::Blackboard& blackboards);
   QStandardItem* getRootItem() const { return _root_item; }
 
   // Neither draggable nor editable.

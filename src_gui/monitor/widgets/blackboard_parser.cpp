@@ -24,6 +24,10 @@ std::string withIndex(std::string text, std::size_t index)
 
 Expected<BlackboardEntry> BlackboardParser::parse(const Json& json)
 {
+  if (json.is_discarded())
+  {
+    return std::unexpected("The blackboard reply is nested too deeply to read.");
+  }
   if (json.is_primitive() && !json.is_null())
   {
     return std::unexpected("The blackboard reply holds a single value instead of blackboards.");
@@ -79,6 +83,12 @@ Valid BlackboardParser::processEntry(BlackboardEntry& parent, const std::string&
   BlackboardEntry& child = parent.children.emplace_back();
   child.key = key;
   child.isRoot = isRoot;
+  // The reader leaves a discarded value where the executor nested one too deep to read.
+  if (valueJson.is_discarded())
+  {
+    child.refusal = "nested deeper than " + std::to_string(Monitor::kMaxNesting) + " levels";
+    return {};
+  }
   if (depth > kMaxDepth && isNonEmptyContainer(valueJson))
   {
     // Strings of the reply need not be valid UTF-8; they are shown with replacement marks.

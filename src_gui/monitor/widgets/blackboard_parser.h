@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 #include <vantu2/expected.h>
+#include <vantu2/monitor_protocol_payloads.h>
 
 #include "monitor/widgets/blackboard_entry.h"
 
@@ -13,8 +14,8 @@ namespace vantu
 // Turns a blackboard reply (an object of blackboards by name) into entries: objects and arrays
 // nest, objects with a string "__type" member show that type (arrays of them "Type[n]"), other
 // values show as text. The reply is the executor's: a top-level plain value or a "__type" that
-// is not a text refuses the whole reply, and containers nested deeper than `kMaxDepth` show as
-// one value, their compact JSON.
+// is not a text refuses the whole reply, containers nested deeper than `kMaxDepth` show as
+// one value, their compact JSON, and a discarded value (one too deep to read) as refused.
 class BlackboardParser
 {
 public:

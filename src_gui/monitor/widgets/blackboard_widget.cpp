@@ -42,9 +42,18 @@ void BlackboardWidget::expandRecursively(const QModelIndex& index)
 
 void BlackboardWidget::onBlackboardReady(const vantu::Monitor::Blackboard& blackboards)
 {
-  const vantu::Valid shown = _model->setBlackboard(blackboards);
-  ui->labelError->setText(shown ? QString() : QString::fromStdString(shown.error()));
-  ui->labelError->setVisible(!shown);
+  const vantu::Expected<QStringList> shown = _model->setBlackboard(blackboards);
+  QString problem;
+  if (!shown)
+  {
+    problem = QString::fromStdString(shown.error());
+  }
+  else if (!shown->isEmpty())
+  {
+    problem = tr("Not shown: %1").arg(shown->join("; "));
+  }
+  ui->labelError->setText(problem);
+  ui->labelError->setVisible(!problem.isEmpty());
 }
 
 void BlackboardWidget::on_leFilter_textChanged(const QString& text)

@@ -63,10 +63,12 @@ void HooksWidget::clear()
 
 void HooksWidget::onBreakpointReached(vantu::UID uid)
 {
+  // The view moves when the executor stops somewhere new, not again while it waits there.
+  const bool newStop = locked_breakpoint_ != uid;
   _model->markWaiting(uid);
   ui->breakpointButtonsFrame->setEnabled(true);
   locked_breakpoint_ = uid;
-  if (ui->buttonAutoZoom->isChecked())
+  if (newStop && ui->buttonAutoZoom->isChecked())
   {
     emit focusOnNodeRequested(uid);
   }

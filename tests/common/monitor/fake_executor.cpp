@@ -91,6 +91,8 @@ FakeExecutor::FakeExecutor()
     auto publisher = std::make_unique<zmq::socket_t>(_context, zmq::socket_type::xpub);
     publisher->set(zmq::sockopt::linger, 0);
     publisher->set(zmq::sockopt::xpub_verbose, 1);
+    // Floods of notices go out whole; only the subscriber's queue may drop some.
+    publisher->set(zmq::sockopt::sndhwm, 0);
     try
     {
       publisher->bind(endpoint(port + 1));

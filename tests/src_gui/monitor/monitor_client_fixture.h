@@ -33,6 +33,11 @@ public:
     QObject::connect(&client, &Client::transitionRecorded, &_receiver,
                      [this](const vantu::LogTransition& transition) { transitions.push_back(transition); });
     QObject::connect(&client, &Client::breakpointReached, &_receiver, [this](std::uint16_t uid) { breakpoints.push_back(uid); });
+    QObject::connect(&client, &Client::recordingResumed, &_receiver, [this](qint64 from, qint64 to) {
+      connection << QString("recordingResumed(%1, %2)").arg(from).arg(to);
+    });
+    QObject::connect(&client, &Client::recordingEnded, &_receiver,
+                     [this](const QString& reason) { connection << QString("recordingEnded(%1)").arg(reason); });
   }
 
   qsizetype count(const QString& event) const { return connection.count(event); }

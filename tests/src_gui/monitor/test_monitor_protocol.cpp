@@ -256,12 +256,25 @@ TEST(MonitorProtocol, PeerValuesAreReadStrictlyAndShallowly)
   // An array that claims four billion elements ends at the frame's end.
   EXPECT_FALSE(DecodeBlackboard("\xdd\xff\xff\xff\xff\x01"s));
 
-  const std::string deepest(kMaxNesting, '\x91');  // fixarray of one element, nested
-  EXPECT_TRUE(DecodeBlackboard(deepest + "\x01"));
-  const vantu::Expected<Blackboard> deeper = DecodeBlackboard(deepest + "\x91\x01");
-  ASSERT_FALSE(deeper);
-  EXPECT_EQ(deeper.error(), "Nesting deeper than 64 levels");
-
+  // A fixarray of one element, nested: 64 levels read; past them the member of the blackboard
+  // that holds the rest is refused alone and what follows still reads. A reply too deep to read
+  // past is refused whole.
+  const std::string deepest(kMaxNesting, '\x91');
+  EXPECT_EQ(DecodeBlackboard(deepest + "\x01").value().flatten().begin().value(), 1);
+  const std::string around = "\x82\xa1" "a" "\x82\xa1" "d" "\x92";  // {"a": {"d": [..., 5], "x": 2}, "b": 3}
+  for (const std::size_t depth : {kMaxNesting - 3, kMaxNesting - 2})
+  {
+    const std::string frame = around + std::string(depth, '\x91') + "\x01" + "\x05" + "\xa1" "x" "\x02" +
+                              "\xa1" "b" "\x03";
+    const vantu::Expected<Blackboard> read = DecodeBlackboard(frame);
+    ASSERT_TRUE(read) << depth << ": " << read.error();
+    EXPECT_EQ((*read)["a"]["d"].is_discarded(), depth == kMaxNesting - 2) << depth;
+    EXPECT_EQ((*read)["a"]["x"], 2) << depth;
+    EXPECT_EQ((*read)["b"], 3) << depth;
+  }
+  const vantu::Expected<Blackboard> abyss = DecodeBlackboard("\x81\xa1" "a" + std::string(100000, '\x91') + "\x01");
+  ASSERT_TRUE(abyss) << abyss.error();
+  EXPECT_TRUE(abyss->is_discarded());
   EXPECT_TRUE(ParseJsonText(nested("[", "]", kMaxNesting)));
   EXPECT_EQ(ParseJsonText(nested("[", "]", kMaxNesting + 1)).error(), "Nesting deeper than 64 levels");
   EXPECT_FALSE(ParseJsonText(nested("[", "]", 100000)));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -225,27 +226,115 @@ TEST_F(MonitorClientTest, TransitionsWaitAtTheExecutorWhileTheGuiThreadIsBehind)
   EXPECT_EQ(events.transitions.back().timestamp, Microseconds(3 * kPerFrame - 1));
 }
 
-TEST_F(MonitorClientTest, ANewConnectionStartsWithoutTheOldRecording)
+// A recording goes on across a drop: the next connection to the same tree first fetches what
+// the executor kept, then asks it to record again. An executor started anew answers with a later
+// reference time, and its times are shifted onto the first one.
+TEST_F(MonitorClientTest, ARecordingGoesOnAcrossADrop)
 {
-  fake.setReferenceTime("100");
-  connectClient();
-  ASSERT_TRUE(client->startLoggingFile());
-  ASSERT_TRUE(fake.waitForCount('t', 1));
+  struct Case
+  {
+    const char* reference;
+    const char* resumed;
+    // The time of a transition at 0 after the drop.
+    Microseconds next;
+  };
+  const Case cases[] = {
+    {"100", "recordingResumed(40, 40)", Microseconds(0)},
+    {"350", "recordingResumed(40, 250)", Microseconds(250)},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.reference);
+    FakeExecutor fake;
+    fake.setTreeXml("<root BRNCR_format=\"4\"/>");
+    fake.setReferenceTime("100");
+    auto client = std::make_unique<ZMQCommunicationManager>();
+    client->setTimeout(kTimeoutMs);
+    ClientEvents events(*client);
+    client->connect("127.0.0.1", fake.port());
+    ASSERT_TRUE(WaitUntil([&] { return events.count("connected") == 1; }));
+    ASSERT_TRUE(client->startLoggingFile());
+    fake.queueTransitions(TransitionFrame({{10, 1, 1}, {40, 1, 2}}));
+    ASSERT_TRUE(WaitUntil([&] { return events.transitions.size() == 2; }));
 
-  fake.setReferenceTime("200");
-  fake.setHandler('S', [&](const FakeExecutor::Request&) {
-    fake.clearHandler('S');
-    return Reply{{"error"}};
-  });
-  ASSERT_TRUE(WaitUntil([&] { return events.count("connected") == 2; }));
-  const std::size_t transitions = fake.count('t');
-  ASSERT_TRUE(fake.waitForCount('S', fake.count('S') + 3));
-  EXPECT_EQ(fake.count('t'), transitions) << "no transitions are polled before a new start";
+    fake.setReferenceTime(c.reference);
+    fake.setHandler('S', [&](const FakeExecutor::Request&) {
+      fake.clearHandler('S');
+      return Reply{{"error"}};
+    });
+    const std::size_t before = fake.requests().size();
+    ASSERT_TRUE(WaitUntil([&] { return events.count("connected") == 2; }));
+    std::string sent;
+    for (std::size_t i = before; i < fake.requests().size(); ++i)
+    {
+      sent += fake.requests()[i].type();
+    }
+    ASSERT_NE(sent.find('T'), std::string::npos) << sent;
+    EXPECT_EQ(sent.substr(sent.find('T'), 3), "Ttr") << sent;
+    EXPECT_EQ(lastOf(fake, 'r').payload(), "start");
+    EXPECT_TRUE(events.connection.contains(c.resumed)) << events.connection.join("; ").toStdString();
 
-  const auto live = client->startLoggingLive();
-  ASSERT_TRUE(live) << live.error();
-  EXPECT_EQ(live->second, "200");
-  EXPECT_EQ(fake.count('r'), 2u);
+    fake.queueTransitions(TransitionFrame({{0, 1, 0}}));
+    ASSERT_TRUE(WaitUntil([&] { return events.transitions.size() == 3; }));
+    EXPECT_EQ(events.transitions.back().timestamp, c.next);
+    // A consumer that joins now gets the first reference time, which the times count from.
+    const auto live = client->startLoggingLive();
+    ASSERT_TRUE(live);
+    EXPECT_EQ(live->second, "100");
+  }
+}
+
+// The recording of another tree, or one nobody wants any more, ends at the next connection,
+// and the executor is told to stop.
+TEST_F(MonitorClientTest, ARecordingForNobodyOrAnotherTreeStopsOnTheNextConnection)
+{
+  for (const bool otherTree : {false, true})
+  {
+    SCOPED_TRACE(otherTree);
+    FakeExecutor fake;
+    fake.setTreeXml("<root BRNCR_format=\"4\"/>");
+    auto client = std::make_unique<ZMQCommunicationManager>();
+    client->setTimeout(kTimeoutMs);
+    ClientEvents events(*client);
+    client->connect("127.0.0.1", fake.port());
+    ASSERT_TRUE(WaitUntil([&] { return events.count("connected") == 1; }));
+    ASSERT_TRUE(client->startLoggingFile());
+    std::atomic<bool> away{true};
+    fake.setHandler('T', [&](const FakeExecutor::Request& request) {
+      return away ? Reply{{"error"}} : fake.defaultReply(request);
+    });
+    fake.setHandler('S', [&](const FakeExecutor::Request&) {
+      fake.clearHandler('S');
+      return Reply{{"error"}};
+    });
+    ASSERT_TRUE(WaitUntil([&] { return events.count("disconnected") >= 1; }));
+    if (otherTree)
+    {
+      fake.setTreeXml("<root BRNCR_format=\"4\"><BehaviorTree ID=\"Other\"/></root>");
+    }
+    else
+    {
+      // Stopped while away: nothing goes out then.
+      EXPECT_TRUE(client->stopLoggingFile());
+    }
+    const std::size_t before = fake.requests().size();
+    away = false;
+    ASSERT_TRUE(WaitUntil([&] { return events.count("connected") == 2; }));
+    ASSERT_TRUE(fake.waitForCount('S', fake.count('S') + 2));
+    std::string sent;
+    for (std::size_t i = before; i < fake.requests().size(); ++i)
+    {
+      const char type = fake.requests()[i].type();
+      if (type != 'S' && type != 'T')
+      {
+        sent += type + fake.requests()[i].payload();
+      }
+    }
+    EXPECT_EQ(sent, "rstop");
+    EXPECT_EQ(events.connection.contains("recordingEnded(the executor runs another tree)"), otherTree)
+      << events.connection.join("; ").toStdString();
+    client.reset();
+  }
 }
 
 TEST_F(MonitorClientTest, AFailedStartLeavesNoClaimOnTheRecording)
@@ -265,19 +354,22 @@ TEST_F(MonitorClientTest, AFailedStartLeavesNoClaimOnTheRecording)
   EXPECT_EQ(lastOf(fake, 'r').payload(), "stop") << "the failed file start must not keep the recording";
 }
 
-TEST_F(MonitorClientTest, ABlackboardNestedTooDeepEndsTheConnection)
+// The executor's blackboard is peer input: a value nested too deep to read is refused alone,
+// the rest arrives and the connection stays.
+TEST_F(MonitorClientTest, ABlackboardValueNestedTooDeepIsRefusedAlone)
 {
   nlohmann::json deep = 1;
   for (int i = 0; i < 65; ++i)
   {
     deep = nlohmann::json::array({deep});
   }
-  fake.setBlackboard(deep);
+  fake.setBlackboard({{"Main", {{"deep", deep}, {"x", 1}}}});
   connectClient();
   client->setMonitoredBlackboards({"Main"});
-  ASSERT_TRUE(WaitUntil([&] { return events.count("disconnected") == 1; }));
-  EXPECT_EQ(events.connection.filter("connectionFailed"), QStringList{"connectionFailed(Nesting deeper than 64 levels, true)"});
-  EXPECT_TRUE(events.blackboards.empty());
+  ASSERT_TRUE(WaitUntil([&] { return events.blackboards.size() >= 3; }));
+  EXPECT_EQ(events.count("disconnected"), 0);
+  EXPECT_TRUE(events.blackboards.back()["Main"]["deep"].is_discarded());
+  EXPECT_EQ(events.blackboards.back()["Main"]["x"], 1);
 }
 
 }  // namespace

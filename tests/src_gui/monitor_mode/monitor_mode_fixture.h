@@ -156,18 +156,36 @@ protected:
     ASSERT_TRUE(fake.waitForSubscribers(++subscribers));
   }
 
-  // The executor fails one poll: the client drops the connection and connects again.
+  // The executor fails one poll: the client drops the connection and connects again. Returns
+  // once the new connection polls and its tree is shown.
   void dropAndReconnect()
   {
-    // The tree is read again, so the canvas is a new one.
-    const QPointer<GraphicsWidget> shown = canvas(treeId("MainTree"));
+    const std::size_t fetched = fake.count('T');
     dropNextPoll = true;
     // The reconnection runs on the event loop, which must keep turning meanwhile.
     ASSERT_TRUE(WaitUntil([&] {
-      return shown.isNull() && mode->communicationManager()->isConnected() && canvas(treeId("MainTree"));
+      return fake.count('T') > fetched && !requestsOf('S', lastIndexOf('T')).empty() &&
+             mode->communicationManager()->isConnected() && canvas(treeId("MainTree")) != nullptr;
     }));
     ASSERT_TRUE(fake.waitForSubscribers(++subscribers));
+    // The tree is taken from the event loop once the client says it is connected.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
     settle();
+  }
+
+  // Where the last request of a type stands among all requests.
+  std::size_t lastIndexOf(char type) const
+  {
+    const auto all = fake.requests();
+    for (std::size_t i = all.size(); i > 0; --i)
+    {
+      if (all[i - 1].type() == type)
+      {
+        return i - 1;
+      }
+    }
+    return 0;
   }
 
   void settle()

@@ -239,6 +239,9 @@ TEST_F(HooksWidgetTest, AnswersCarryTheLockedNodeUntilItIsReleased)
   EXPECT_FALSE(rows().index(0, 0).data(Qt::DecorationRole).isValid());
   ASSERT_EQ(focus.count(), 1);
   EXPECT_EQ(focus.first().first().value<vantu::UID>(), 4u);
+  // Repeats of the stop leave the view where the user may have moved it.
+  widget->onBreakpointReached(4);
+  EXPECT_EQ(focus.count(), 1);
 
   const std::pair<const char*, NodeStatus> buttons[] = {
     {"buttonContinue", NodeStatus::SKIPPED}, {"buttonSuccess", NodeStatus::SUCCESS}, {"buttonFailure", NodeStatus::FAILURE}};

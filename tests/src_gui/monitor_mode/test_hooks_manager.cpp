@@ -143,7 +143,8 @@ TEST_F(HooksManagerTest, NoticesFollowTheHooksMode)
   hooks.addHook(makeHook(2, Hook::REPLACE, true));
   hooks.addHook(makeHook(3, Hook::BREAKPOINT));
   events.clear();
-  for (const vantu::UID uid : {9u, 1u, 2u, 3u})
+  // An executor may repeat the notice of a stop: the wait starts once.
+  for (const vantu::UID uid : {9u, 1u, 2u, 3u, 3u, 3u})
   {
     hooks.onBreakpointReached(uid);
   }

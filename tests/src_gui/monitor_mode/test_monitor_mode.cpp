@@ -6,6 +6,8 @@
 #include <QTableView>
 #include <QTreeView>
 
+#include <bt_graphics/bt_graphics_view.h>
+
 #include "mainwindow.h"
 #include "message_capture.h"
 #include "monitor/hook_prompt_placement.h"
@@ -113,6 +115,52 @@ TEST_F(MonitorModeTest, StatusesFoldForTheMarksWhileTheCanvasesGetThemWhole)
   ASSERT_TRUE(WaitUntil([&] { return instance(treeId("MainTree"), 2)->state == NodeStatus::RUNNING; }));
   QCoreApplication::processEvents();
   EXPECT_EQ(pixelsOf(main, nodeId(treeId("MainTree"), 2), success), 0);
+}
+
+// Back on the same tree after a drop, the trees, canvases and views stay as the user left them;
+// another tree is read anew. The trees whose blackboards the user watches stay watched.
+TEST_F(MonitorModeTest, AReconnectKeepsWhatIsShownUnlessTheTreeChanged)
+{
+  fake.setStatusFrame(StatusFrame({{2, 12}}));
+  connectExecutor();
+  ASSERT_TRUE(WaitUntil([&] { return mode->lastActualState(2).has_value(); }));
+  QAbstractItemModel& list = *child<TreesWidget>("monitorTreesWidget")->findChild<QTreeView*>()->model();
+  const QModelIndex mainRow = list.index(0, 0, list.index(0, 0));
+  ASSERT_EQ(mainRow.data().toString(), "MainTree");
+  list.setData(mainRow.siblingAtColumn(1), Qt::Checked, Qt::CheckStateRole);
+  const auto watched = [&] {
+    const std::size_t after = lastIndexOf('T');
+    return fake.waitFor([&](const std::vector<FakeExecutor::Request>& requests) {
+      return std::any_of(requests.begin() + static_cast<std::ptrdiff_t>(after), requests.end(),
+                         [](const FakeExecutor::Request& request) {
+                           return request.type() == 'B' && request.payload() == "MainTree";
+                         });
+    });
+  };
+  ASSERT_TRUE(watched());
+  const QPointer<GraphicsWidget> shown = canvas(treeId("MainTree"));
+  const auto stored = data->findTree(treeId("MainTree"), true);
+  shown->view()->scale(0.5, 0.5);
+  const QTransform zoom = shown->view()->transform();
+
+  // The executor was started anew: none of its nodes has run yet.
+  fake.setStatusFrame(std::string());
+  dropAndReconnect();
+  EXPECT_EQ(canvas(treeId("MainTree")), shown.data());
+  EXPECT_EQ(shown->view()->transform(), zoom);
+  EXPECT_EQ(data->findTree(treeId("MainTree"), true), stored);
+  EXPECT_FALSE(mode->lastActualState(2).has_value());
+  EXPECT_EQ(list.index(0, 0, list.index(0, 0)).siblingAtColumn(1).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+  EXPECT_TRUE(watched());
+
+  std::string xml = kTreeXml;
+  xml.replace(xml.find("\"last\""), 6, "\"grasp\"");
+  fake.setTreeXml(xml);
+  dropAndReconnect();
+  EXPECT_TRUE(WaitUntil([&] { return shown.isNull(); }));
+  EXPECT_EQ(data->getNodeNameWithUID(6), "grasp");
+  EXPECT_EQ(list.index(0, 0, list.index(0, 0)).siblingAtColumn(1).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+  EXPECT_TRUE(watched());
 }
 
 TEST_F(MonitorModeTest, ABreakpointRoundTrip)

@@ -1,7 +1,9 @@
 // Hooks through the monitor mode: re-sent on the same tree only, refused ones kept, notices.
+#include <QSignalSpy>
 #include <QTableView>
 
 #include "message_capture.h"
+#include "monitor/widgets/hooks_widget.h"
 #include "monitor_mode_fixture.h"
 
 namespace monitor_test
@@ -106,6 +108,48 @@ TEST_F(MonitorHooksTest, HooksSetOnAnotherTreeAreNeverSentToThisOne)
   EXPECT_NE(requestsOf('I', later).front().payload().find("\"uid\":6"), std::string::npos);
 }
 
+// An executor whose hook replies come too late: each reconnect sends the hooks again, they time
+// out and the connection drops again. The user is told once; the repeats go to the log.
+TEST_F(MonitorHooksTest, HookRepliesThatNeverComeAreToldOncePerOutage)
+{
+  connectExecutor();
+  configureHook(2, [](Hook& hook) { hook.mode = Hook::BREAKPOINT; });
+  settle();
+  fake.setHandler('A', [this](const FakeExecutor::Request& request) {
+    FakeExecutor::Reply reply = fake.defaultReply(request);
+    reply.delay = std::chrono::milliseconds(400);
+    return reply;
+  });
+  MessageCapture capture;
+  const std::size_t cleared = fake.count('A');
+  dropNextPoll = true;
+  // The reconnections run on the event loop.
+  ASSERT_TRUE(WaitUntil([&] { return fake.count('A') >= cleared + 3; }, 20000));
+  ASSERT_TRUE(WaitUntil([&] {
+    for (const auto& message : MessageCapture::messages())
+    {
+      if (message.type == QtWarningMsg && message.text.contains("may still hold hooks removed meanwhile"))
+      {
+        return true;
+      }
+    }
+    return false;
+  }));
+  ASSERT_EQ(dialogs->warnings.size(), 1) << dialogs->warnings.join("\n---\n").toStdString();
+  EXPECT_TRUE(dialogs->warnings.first().startsWith("Hooks: The executor may still hold hooks removed meanwhile"))
+    << dialogs->warnings.first().toStdString();
+
+  // The executor answers again: the next failure is news.
+  fake.clearHandler('A');
+  ASSERT_TRUE(WaitUntil([&] { return mode->communicationManager()->isConnected() && fake.count('I') > 1; }));
+  settle();
+  fake.setHandler('R', [](const FakeExecutor::Request&) { return FakeExecutor::Reply{{"error"}}; });
+  configureHook(2, [](Hook& hook) { hook.mode = Hook::UNDEFINED; });
+  settle();
+  ASSERT_TRUE(WaitUntil([&] { return dialogs->warnings.size() == 2; }));
+  EXPECT_EQ(dialogs->warnings.last(), "Hooks: The hook on node 2 is not removed: Server doesn't recognize the request");
+}
+
 TEST_F(MonitorHooksTest, ARefusedInsertIsShownAndItsNoticeStillPrompts)
 {
   connectExecutor();
@@ -142,6 +186,29 @@ TEST_F(MonitorHooksTest, BadNoticesAreSkippedAndLaterOnesStillWork)
   EXPECT_FALSE(promptItem()->isVisible());
   fake.publish(BreakpointNoticeFrames("2"));
   ASSERT_TRUE(WaitUntil([&] { return promptItem()->isVisible(); }));
+}
+
+// An executor that repeats the notice while it waits: the view zooms on the stop once, as it
+// does on the next stop elsewhere.
+TEST_F(MonitorHooksTest, AFloodOfNoticesForAWaitingNodeZoomsOnce)
+{
+  connectExecutor();
+  configureHook(6, [](Hook& hook) { hook.mode = Hook::BREAKPOINT; });
+  QSignalSpy focus(child<HooksWidget>("hooksWidget"), &HooksWidget::focusOnNodeRequested);
+  stopAtBreakpoint(2);
+  for (int i = 0; i < 2000; ++i)
+  {
+    fake.publish(BreakpointNoticeFrames("2"));
+  }
+  // Notices past the sockets' queues are dropped: the next stop is sent until it arrives.
+  ASSERT_TRUE(WaitUntil([&] {
+    fake.publish(BreakpointNoticeFrames("6"));
+    return QTest::qWaitFor([&] { return focus.count() >= 2; }, 100);
+  }));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(focus.count(), 2);
+  EXPECT_EQ(focus.at(0).first().value<vantu::UID>(), 2u);
+  EXPECT_EQ(focus.at(1).first().value<vantu::UID>(), 6u);
 }
 
 TEST_F(MonitorHooksTest, ACanvasOpenedWhileTheExecutorWaitsShowsThePrompt)

@@ -5,12 +5,14 @@
 #include <QTableView>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
 #include <vector>
 
 #include "log_parser.h"
+#include "message_capture.h"
 #include "log_writer.h"
 #include "mainwindow.h"
 #include "monitor/log_popup.h"
@@ -324,32 +326,134 @@ TEST_F(MonitorRecordingTest, ARestartedRecordingGetsNothingOfTheOldOne)
   EXPECT_EQ(liveRows(), QStringList{"last IDLE RUNNING"});
 }
 
-// A drop ends the recording and the live log: the file is closed, gets nothing twice and nothing
-// of the next connection.
-TEST_F(MonitorRecordingTest, AConnectionThatEndsClosesTheLog)
+// A drop keeps the recording and the live log: the next connection to the same tree fetches
+// what the executor kept, asks it to record again, and both go on with the times of the first
+// recording. The message log names what is missing.
+TEST_F(MonitorRecordingTest, ARecordingGoesOnAcrossADropIntoTheSameFileAndLiveLog)
 {
   QSettings().setValue("Settings::monitor_current_logger", "MemoryLog");
   dialogs->logFileAnswer = dir.filePath("run.mem");
   record()->click();
   show()->click();
-  executorRuns({{10, 2, 1}, {20, 2, 2}});
+  executorRuns({{10000, 2, 1}, {20000, 2, 2}});
+  // The executor was started anew: it records no more, and starts from a later time.
+  fake.setReferenceTime("1500000");
+  MessageCapture capture;
+  const std::size_t before = fake.requests().size();
   dropAndReconnect();
 
+  std::vector<std::string> sent;
+  for (std::size_t i = before; i < fake.requests().size(); ++i)
+  {
+    const FakeExecutor::Request request = fake.requests()[i];
+    if (request.type() == 't' || request.type() == 'r')
+    {
+      sent.push_back(request.type() + request.payload());
+    }
+  }
+  ASSERT_GE(sent.size(), 2u);
+  EXPECT_EQ(sent[0], "t") << "what the executor kept comes first";
+  EXPECT_EQ(sent[1], "rstart");
+  EXPECT_TRUE(record()->isChecked() && record()->isEnabled());
+  EXPECT_TRUE(show()->isChecked() && show()->isEnabled());
+  EXPECT_TRUE(Memory().open);
+  EXPECT_EQ(Memory().starts.size(), 1);
+  EXPECT_TRUE(dialogs->warnings.isEmpty()) << dialogs->warnings.join('\n').toStdString();
+  const bool named = std::ranges::any_of(MessageCapture::messages(), [](const MessageCapture::Message& message) {
+    return message.text.contains("run.mem goes on after the connection was lost: nothing was recorded from 0.020 s "
+                                 "to 0.500 s");
+  });
+  EXPECT_TRUE(named);
+
+  executorRuns({{5, 6, 1}});
+  const std::vector<vantu::LogTransition> expected{{Microseconds(10000), 2, NodeStatus::RUNNING},
+                                                   {Microseconds(20000), 2, NodeStatus::SUCCESS},
+                                                   {Microseconds(500005), 6, NodeStatus::RUNNING}};
+  EXPECT_EQ(Memory().transitions, expected);
+  EXPECT_EQ(liveRows(), (QStringList{"first IDLE RUNNING", "first RUNNING SUCCESS", "last IDLE RUNNING"}));
+  record()->click();
+  show()->click();
+  EXPECT_EQ(toggles(), (QStringList{"start", "start", "stop"}));
+  EXPECT_EQ(Memory().stops, 1);
+}
+
+// On another tree the same uids are other nodes: the recording ends there, the executor is told
+// to stop, and the user is told which file ends where. The live log keeps its rows.
+TEST_F(MonitorRecordingTest, ARecordingEndsWithAWordWhenTheExecutorRunsAnotherTree)
+{
+  QSettings().setValue("Settings::monitor_current_logger", "MemoryLog");
+  dialogs->logFileAnswer = dir.filePath("run.mem");
+  record()->click();
+  show()->click();
+  executorRuns({{10000, 2, 1}, {20000, 2, 2}});
+  std::string xml = kTreeXml;
+  xml.replace(xml.find("\"last\""), 6, "\"grasp\"");
+  fake.setTreeXml(xml);
+  const std::size_t before = fake.requests().size();
+  dropAndReconnect();
+  ASSERT_TRUE(WaitUntil([&] { return !dialogs->warnings.isEmpty(); }));
+
+  EXPECT_EQ(dialogs->warnings, QStringList{"Recording ended: The recording into " + dir.filePath("run.mem") +
+                                           " ended: the executor runs another tree.\nThe last transition written "
+                                           "is at 0.020 s."});
   EXPECT_FALSE(Memory().open);
   EXPECT_EQ(Memory().stops, 1);
   EXPECT_FALSE(record()->isChecked());
   EXPECT_FALSE(show()->isChecked());
   EXPECT_TRUE(record()->isEnabled());
-  EXPECT_TRUE(dialogs->warnings.isEmpty()) << dialogs->warnings.join('\n').toStdString();
+  EXPECT_EQ(requestsOf('t', before).size(), 0u);
+  ASSERT_EQ(requestsOf('r', before).size(), 1u);
+  EXPECT_EQ(requestsOf('r', before).front().payload(), "stop");
+  ASSERT_NE(mode->logPopup(), nullptr);
+  EXPECT_EQ(liveRows().size(), 2);
+}
 
-  // The next connection records anew, for the live log only.
-  show()->click();
-  EXPECT_EQ(toggles(), (QStringList{"start", "start"}));
-  executorRuns({{5, 6, 1}});
+// Disconnecting ends the recording: what the executor still holds goes into the file first, and
+// the executor is told to stop.
+TEST_F(MonitorRecordingTest, TheUsersDisconnectClosesTheFileWithWhatTheExecutorHeld)
+{
+  QSettings().setValue("Settings::monitor_current_logger", "MemoryLog");
+  dialogs->logFileAnswer = dir.filePath("run.mem");
+  record()->click();
+  executorRuns({{10, 2, 1}});
+  // Held for the next poll, which the disconnect comes before.
+  fake.setHandler('t', [this](const FakeExecutor::Request& request) {
+    return mode->communicationManager()->isConnected() ? FakeExecutor::Reply{{fake.replyHeader(request), ""}}
+                                                        : fake.defaultReply(request);
+  });
+  fake.queueTransitions(TransitionFrame({{30, 2, 2}}));
+  const std::size_t before = fake.requests().size();
+  child<QPushButton>("buttonConnect")->click();
+
   EXPECT_EQ(Memory().transitions.size(), 2u);
-  EXPECT_EQ(liveRows(), QStringList{"last IDLE RUNNING"});
-  show()->click();
-  EXPECT_EQ(toggles(), (QStringList{"start", "start", "stop"}));
+  EXPECT_EQ(Memory().stops, 1);
+  EXPECT_FALSE(record()->isChecked());
+  EXPECT_FALSE(record()->isEnabled());
+  ASSERT_EQ(requestsOf('r', before).size(), 1u);
+  EXPECT_EQ(requestsOf('r', before).front().payload(), "stop");
+}
+
+// Switched off while the executor cannot be reached: the executor hears of it when it is back.
+TEST_F(MonitorRecordingTest, ARecordingSwitchedOffDuringAnOutageIsStoppedOnTheNextConnection)
+{
+  record()->click();
+  std::atomic<bool> away{true};
+  fake.setHandler('T', [&](const FakeExecutor::Request& request) {
+    return away ? FakeExecutor::Reply{{"error"}} : fake.defaultReply(request);
+  });
+  const std::size_t fetched = fake.count('T');
+  dropNextPoll = true;
+  ASSERT_TRUE(WaitUntil([&] { return fake.count('T') > fetched && !mode->communicationManager()->isConnected(); }));
+  ASSERT_TRUE(record()->isEnabled()) << "what runs can be switched off";
+  EXPECT_FALSE(show()->isEnabled());
+  record()->click();
+  EXPECT_FALSE(record()->isChecked());
+  const std::size_t before = fake.requests().size();
+  away = false;
+  ASSERT_TRUE(WaitUntil([&] { return requestsOf('S', before).size() >= 2; }));
+  ASSERT_EQ(requestsOf('r', before).size(), 1u);
+  EXPECT_EQ(requestsOf('r', before).front().payload(), "stop");
+  EXPECT_TRUE(requestsOf('t', before).empty());
 }
 }  // namespace
 }  // namespace monitor_test

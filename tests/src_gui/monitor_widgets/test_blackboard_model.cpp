@@ -152,8 +152,9 @@ class BlackboardModelTest : public ::testing::Test
 protected:
   void set(const char* json)
   {
-    const vantu::Valid shown = model.setBlackboard(Json::parse(json));
+    const vantu::Expected<QStringList> shown = model.setBlackboard(Json::parse(json));
     ASSERT_TRUE(shown) << shown.error();
+    EXPECT_TRUE(shown->isEmpty()) << shown->join("; ").toStdString();
   }
 
   // The cell in `column` of the row at that key path below the root; null when there is none.
@@ -258,14 +259,29 @@ TEST_F(BlackboardModelTest, RowsFollowChangesOfKind)
   EXPECT_EQ(model.getRootItem()->rowCount(), 0);
 }
 
+// The reader leaves a discarded value for one nested too deep to read: that row says so, the
+// others keep showing their values.
+TEST_F(BlackboardModelTest, AValueTooDeepToReadIsRefusedAlone)
+{
+  set(R"({"A": {"deep": 1, "x": 1}})");
+  Json reply = Json::parse(R"({"A": {"x": 2}, "B": {"y": [1]}})");
+  reply["A"]["deep"] = Json(Json::value_t::discarded);
+  const vantu::Expected<QStringList> shown = model.setBlackboard(reply);
+  ASSERT_TRUE(shown) << shown.error();
+  EXPECT_EQ(*shown, QStringList{"A/deep (nested deeper than 64 levels)"});
+  EXPECT_EQ(value({"A", "deep"}), "not shown: nested deeper than 64 levels");
+  EXPECT_TRUE(item({"A", "deep"}, 1)->font().italic());
+  EXPECT_EQ(value({"A", "x"}), "2");
+  EXPECT_EQ(value({"B", "y", "[0]"}), "1");
+}
+
 TEST_F(BlackboardModelTest, RefusedReplyKeepsTheRows)
 {
   set(R"({"A": {"x": 1}})");
   Notices notices(&model);
   for (const char* bad : {R"("scalar")", R"({"A": {"x": {"__type": ["no"]}}})"})
   {
-    const vantu::Valid shown = model.setBlackboard(Json::parse(bad));
-    EXPECT_FALSE(shown) << bad;
+    EXPECT_FALSE(model.setBlackboard(Json::parse(bad))) << bad;
   }
   EXPECT_EQ(notices.total(), 0);
   EXPECT_EQ(value({"A", "x"}), "1");

@@ -139,6 +139,13 @@ TEST_F(BlackboardWidgetTest, RefusedReplyIsNamedAndTheRowsStay)
   EXPECT_FALSE(error->isHidden());
   EXPECT_TRUE(error->text().contains("bad"));
   EXPECT_EQ(keys({"A"}), (QStringList{"Target", "array", "speed"}));
+  // One value too deep to read: the panel names it, the other values go on updating.
+  Json deep = Json::parse(R"({"A": {"speed": 7}})");
+  deep["A"]["pose"] = Json(Json::value_t::discarded);
+  panel->onBlackboardReady(deep);
+  EXPECT_FALSE(error->isHidden());
+  EXPECT_EQ(error->text(), "Not shown: A/pose (nested deeper than 64 levels)");
+  EXPECT_EQ(view->model()->index(at({"A", "speed"}).row(), 1, at({"A"})).data().toString(), "7");
   reply("{}");
   EXPECT_TRUE(error->isHidden());
   EXPECT_TRUE(keys({}).isEmpty());
