@@ -61,7 +61,7 @@ void BM_ReconnectToTheSameLargeTree(benchmark::State& state)
     });
     // What the first show left for the event loop.
     QTest::qWait(1000);
-    const double before = monitor_bench::ResidentMegabytes();
+    const double before = ResidentMegabytes();
     qint64 longest = 0;
     QElapsedTimer clock;
     clock.start();
@@ -77,7 +77,7 @@ void BM_ReconnectToTheSameLargeTree(benchmark::State& state)
       gaps.stop();
       longest = std::max(longest, gaps.longestMs());
     }
-    const double after = monitor_bench::ResidentMegabytes();
+    const double after = ResidentMegabytes();
     state.SetIterationTime(static_cast<double>(clock.elapsed()) / 1000.0 / 3.0);
     state.counters["nodes"] = kNodes;
     state.counters["longest_gap_ms"] = static_cast<double>(longest);

@@ -23,7 +23,6 @@
 #include <cstdio>
 #include <atomic>
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -39,6 +38,7 @@
 #include "monitor/monitor_mode.h"
 #include "monitor/zmq_communication_manager.h"
 #include "plugins_registry.h"
+#include "resident_memory.h"
 #include "utils/transitions_model.h"
 
 namespace
@@ -52,20 +52,6 @@ int runSeconds()
 {
   const int seconds = qEnvironmentVariableIntValue("VANTU_BENCH_RECORDING_SECONDS");
   return seconds > 0 ? seconds : 60;
-}
-
-double residentMegabytes()
-{
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-  {
-    if (line.rfind("VmRSS:", 0) == 0)
-    {
-      return std::stod(line.substr(6)) / 1024.0;
-    }
-  }
-  return 0;
 }
 
 // Answers the save dialog with the benchmark's file; keeps quiet otherwise.
@@ -216,7 +202,7 @@ void BM_RecordTenThousandPerPoll(benchmark::State& state)
       state.SkipWithError("the executor's tree was not shown");
       return;
     }
-    const double residentBefore = residentMegabytes();
+    const double residentBefore = ResidentMegabytes();
     ModeProbe probe(port);
     show->click();
     record->click();
@@ -231,7 +217,7 @@ void BM_RecordTenThousandPerPoll(benchmark::State& state)
     {
       QTest::qWait(1000);
       mostQueued = std::max(mostQueued, client.queuedTransitions());
-      mostResident = std::max(mostResident, residentMegabytes());
+      mostResident = std::max(mostResident, ResidentMegabytes());
     }
     const double elapsed = static_cast<double>(clock.elapsed()) / 1000.0;
 

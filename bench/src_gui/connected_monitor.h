@@ -12,7 +12,6 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -21,6 +20,7 @@
 #include "fake_executor.h"
 #include "monitor/monitor_mode.h"
 #include "monitor/zmq_communication_manager.h"
+#include "resident_memory.h"
 #include "view_controller.h"
 #include "widgets/graphics_widget.h"
 #include "widgets/split_widget.h"
@@ -55,20 +55,6 @@ inline void WaitFor(const std::function<bool()>& done, const char* what)
   {
     throw std::runtime_error(what);
   }
-}
-
-inline double ResidentMegabytes()
-{
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-  {
-    if (line.rfind("VmRSS:", 0) == 0)
-    {
-      return std::stod(line.substr(6)) / 1024.0;
-    }
-  }
-  return 0;
 }
 
 struct ConnectedMonitor

@@ -226,10 +226,61 @@ TEST_F(MonitorClientTest, TransitionsWaitAtTheExecutorWhileTheGuiThreadIsBehind)
   EXPECT_EQ(events.transitions.back().timestamp, Microseconds(3 * kPerFrame - 1));
 }
 
+class MonitorRecordingClientTest : public MonitorClientTest
+{
+protected:
+  // An executor and a client of their own, for a case of a table: connected, recording into a
+  // file, and then dropped once.
+  struct Run
+  {
+    Run()
+    {
+      fake.setTreeXml("<root BRNCR_format=\"4\"/>");
+      fake.setReferenceTime("100");
+      client->setTimeout(kTimeoutMs);
+    }
+
+    void connectAndRecord()
+    {
+      client->connect("127.0.0.1", fake.port());
+      ASSERT_TRUE(WaitUntil([&] { return events.count("connected") == 1; }));
+      ASSERT_TRUE(client->startLoggingFile());
+    }
+
+    void dropNextPoll()
+    {
+      fake.setHandler('S', [this](const FakeExecutor::Request&) {
+        fake.clearHandler('S');
+        return Reply{{"error"}};
+      });
+    }
+
+    // The types of the requests after the first `from` but the polls of statuses, with the
+    // payload of recording toggles.
+    std::string sentSince(std::size_t from) const
+    {
+      std::string sent;
+      const std::vector<FakeExecutor::Request> requests = fake.requests();
+      for (std::size_t i = from; i < requests.size(); ++i)
+      {
+        if (requests[i].type() != 'S')
+        {
+          sent += requests[i].type() + (requests[i].type() == 'r' ? requests[i].payload() : std::string());
+        }
+      }
+      return sent;
+    }
+
+    FakeExecutor fake;
+    std::unique_ptr<ZMQCommunicationManager> client = std::make_unique<ZMQCommunicationManager>();
+    ClientEvents events{*client};
+  };
+};
+
 // A recording goes on across a drop: the next connection to the same tree first fetches what
 // the executor kept, then asks it to record again. An executor started anew answers with a later
 // reference time, and its times are shifted onto the first one.
-TEST_F(MonitorClientTest, ARecordingGoesOnAcrossADrop)
+TEST_F(MonitorRecordingClientTest, ARecordingGoesOnAcrossADrop)
 {
   struct Case
   {
@@ -245,40 +296,25 @@ TEST_F(MonitorClientTest, ARecordingGoesOnAcrossADrop)
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.reference);
-    FakeExecutor fake;
-    fake.setTreeXml("<root BRNCR_format=\"4\"/>");
-    fake.setReferenceTime("100");
-    auto client = std::make_unique<ZMQCommunicationManager>();
-    client->setTimeout(kTimeoutMs);
-    ClientEvents events(*client);
-    client->connect("127.0.0.1", fake.port());
-    ASSERT_TRUE(WaitUntil([&] { return events.count("connected") == 1; }));
-    ASSERT_TRUE(client->startLoggingFile());
-    fake.queueTransitions(TransitionFrame({{10, 1, 1}, {40, 1, 2}}));
-    ASSERT_TRUE(WaitUntil([&] { return events.transitions.size() == 2; }));
+    Run run;
+    run.connectAndRecord();
+    run.fake.queueTransitions(TransitionFrame({{10, 1, 1}, {40, 1, 2}}));
+    ASSERT_TRUE(WaitUntil([&] { return run.events.transitions.size() == 2; }));
 
-    fake.setReferenceTime(c.reference);
-    fake.setHandler('S', [&](const FakeExecutor::Request&) {
-      fake.clearHandler('S');
-      return Reply{{"error"}};
-    });
-    const std::size_t before = fake.requests().size();
-    ASSERT_TRUE(WaitUntil([&] { return events.count("connected") == 2; }));
-    std::string sent;
-    for (std::size_t i = before; i < fake.requests().size(); ++i)
-    {
-      sent += fake.requests()[i].type();
-    }
+    run.fake.setReferenceTime(c.reference);
+    const std::size_t before = run.fake.requests().size();
+    run.dropNextPoll();
+    ASSERT_TRUE(WaitUntil([&] { return run.events.count("connected") == 2; }));
+    const std::string sent = run.sentSince(before);
     ASSERT_NE(sent.find('T'), std::string::npos) << sent;
-    EXPECT_EQ(sent.substr(sent.find('T'), 3), "Ttr") << sent;
-    EXPECT_EQ(lastOf(fake, 'r').payload(), "start");
-    EXPECT_TRUE(events.connection.contains(c.resumed)) << events.connection.join("; ").toStdString();
+    EXPECT_TRUE(sent.substr(sent.find('T')).starts_with("Ttrstart")) << sent;
+    EXPECT_TRUE(run.events.connection.contains(c.resumed)) << run.events.connection.join("; ").toStdString();
 
-    fake.queueTransitions(TransitionFrame({{0, 1, 0}}));
-    ASSERT_TRUE(WaitUntil([&] { return events.transitions.size() == 3; }));
-    EXPECT_EQ(events.transitions.back().timestamp, c.next);
+    run.fake.queueTransitions(TransitionFrame({{0, 1, 0}}));
+    ASSERT_TRUE(WaitUntil([&] { return run.events.transitions.size() == 3; }));
+    EXPECT_EQ(run.events.transitions.back().timestamp, c.next);
     // A consumer that joins now gets the first reference time, which the times count from.
-    const auto live = client->startLoggingLive();
+    const auto live = run.client->startLoggingLive();
     ASSERT_TRUE(live);
     EXPECT_EQ(live->second, "100");
   }
@@ -286,54 +322,37 @@ TEST_F(MonitorClientTest, ARecordingGoesOnAcrossADrop)
 
 // The recording of another tree, or one nobody wants any more, ends at the next connection,
 // and the executor is told to stop.
-TEST_F(MonitorClientTest, ARecordingForNobodyOrAnotherTreeStopsOnTheNextConnection)
+TEST_F(MonitorRecordingClientTest, ARecordingForNobodyOrAnotherTreeStopsOnTheNextConnection)
 {
   for (const bool otherTree : {false, true})
   {
     SCOPED_TRACE(otherTree);
-    FakeExecutor fake;
-    fake.setTreeXml("<root BRNCR_format=\"4\"/>");
-    auto client = std::make_unique<ZMQCommunicationManager>();
-    client->setTimeout(kTimeoutMs);
-    ClientEvents events(*client);
-    client->connect("127.0.0.1", fake.port());
-    ASSERT_TRUE(WaitUntil([&] { return events.count("connected") == 1; }));
-    ASSERT_TRUE(client->startLoggingFile());
+    Run run;
+    run.connectAndRecord();
     std::atomic<bool> away{true};
-    fake.setHandler('T', [&](const FakeExecutor::Request& request) {
-      return away ? Reply{{"error"}} : fake.defaultReply(request);
+    run.fake.setHandler('T', [&](const FakeExecutor::Request& request) {
+      return away ? Reply{{"error"}} : run.fake.defaultReply(request);
     });
-    fake.setHandler('S', [&](const FakeExecutor::Request&) {
-      fake.clearHandler('S');
-      return Reply{{"error"}};
-    });
-    ASSERT_TRUE(WaitUntil([&] { return events.count("disconnected") >= 1; }));
+    run.dropNextPoll();
+    ASSERT_TRUE(WaitUntil([&] { return run.events.count("disconnected") >= 1; }));
     if (otherTree)
     {
-      fake.setTreeXml("<root BRNCR_format=\"4\"><BehaviorTree ID=\"Other\"/></root>");
+      run.fake.setTreeXml("<root BRNCR_format=\"4\"><BehaviorTree ID=\"Other\"/></root>");
     }
     else
     {
       // Stopped while away: nothing goes out then.
-      EXPECT_TRUE(client->stopLoggingFile());
+      EXPECT_TRUE(run.client->stopLoggingFile());
     }
-    const std::size_t before = fake.requests().size();
+    const std::size_t before = run.fake.requests().size();
+    const std::size_t polled = run.fake.count('S');
     away = false;
-    ASSERT_TRUE(WaitUntil([&] { return events.count("connected") == 2; }));
-    ASSERT_TRUE(fake.waitForCount('S', fake.count('S') + 2));
-    std::string sent;
-    for (std::size_t i = before; i < fake.requests().size(); ++i)
-    {
-      const char type = fake.requests()[i].type();
-      if (type != 'S' && type != 'T')
-      {
-        sent += type + fake.requests()[i].payload();
-      }
-    }
+    ASSERT_TRUE(WaitUntil([&] { return run.events.count("connected") == 2 && run.fake.count('S') >= polled + 2; }));
+    std::string sent = run.sentSince(before);
+    std::erase(sent, 'T');
     EXPECT_EQ(sent, "rstop");
-    EXPECT_EQ(events.connection.contains("recordingEnded(the executor runs another tree)"), otherTree)
-      << events.connection.join("; ").toStdString();
-    client.reset();
+    EXPECT_EQ(run.events.connection.contains("recordingEnded(the executor runs another tree)"), otherTree)
+      << run.events.connection.join("; ").toStdString();
   }
 }
 

@@ -188,6 +188,14 @@ protected:
     return 0;
   }
 
+  // The executor's tree with node 6 renamed: another tree, on which the uids name other nodes.
+  void executorRunsAnotherTree()
+  {
+    std::string xml = kTreeXml;
+    xml.replace(xml.find("\"last\""), 6, "\"grasp\"");
+    fake.setTreeXml(xml);
+  }
+
   void settle()
   {
     mode->hooksManager()->waitForRequests();

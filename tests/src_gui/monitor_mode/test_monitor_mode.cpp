@@ -153,9 +153,7 @@ TEST_F(MonitorModeTest, AReconnectKeepsWhatIsShownUnlessTheTreeChanged)
   EXPECT_EQ(list.index(0, 0, list.index(0, 0)).siblingAtColumn(1).data(Qt::CheckStateRole).toInt(), Qt::Checked);
   EXPECT_TRUE(watched());
 
-  std::string xml = kTreeXml;
-  xml.replace(xml.find("\"last\""), 6, "\"grasp\"");
-  fake.setTreeXml(xml);
+  executorRunsAnotherTree();
   dropAndReconnect();
   EXPECT_TRUE(WaitUntil([&] { return shown.isNull(); }));
   EXPECT_EQ(data->getNodeNameWithUID(6), "grasp");

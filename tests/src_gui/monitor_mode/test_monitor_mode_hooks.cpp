@@ -72,9 +72,7 @@ TEST_F(MonitorHooksTest, HooksSetOnAnotherTreeAreNeverSentToThisOne)
   FakeExecutor::TreeId other{};
   other[0] = 'B';
   fake.setTreeId(other);
-  std::string xml = kTreeXml;
-  xml.replace(xml.find("\"last\""), 6, "\"grasp\"");
-  fake.setTreeXml(xml);
+  executorRunsAnotherTree();
   const std::size_t before = fake.requests().size();
   dropAndReconnect();
 

@@ -137,6 +137,16 @@ protected:
     return rows;
   }
 
+  // Records into the test's own writer with the live log open, and lists two transitions.
+  void recordIntoMemoryAndShow()
+  {
+    QSettings().setValue("Settings::monitor_current_logger", "MemoryLog");
+    dialogs->logFileAnswer = dir.filePath("run.mem");
+    record()->click();
+    show()->click();
+    executorRuns({{10000, 2, 1}, {20000, 2, 2}});
+  }
+
   QTemporaryDir dir;
 };
 
@@ -331,11 +341,7 @@ TEST_F(MonitorRecordingTest, ARestartedRecordingGetsNothingOfTheOldOne)
 // recording. The message log names what is missing.
 TEST_F(MonitorRecordingTest, ARecordingGoesOnAcrossADropIntoTheSameFileAndLiveLog)
 {
-  QSettings().setValue("Settings::monitor_current_logger", "MemoryLog");
-  dialogs->logFileAnswer = dir.filePath("run.mem");
-  record()->click();
-  show()->click();
-  executorRuns({{10000, 2, 1}, {20000, 2, 2}});
+  recordIntoMemoryAndShow();
   // The executor was started anew: it records no more, and starts from a later time.
   fake.setReferenceTime("1500000");
   MessageCapture capture;
@@ -381,14 +387,8 @@ TEST_F(MonitorRecordingTest, ARecordingGoesOnAcrossADropIntoTheSameFileAndLiveLo
 // to stop, and the user is told which file ends where. The live log keeps its rows.
 TEST_F(MonitorRecordingTest, ARecordingEndsWithAWordWhenTheExecutorRunsAnotherTree)
 {
-  QSettings().setValue("Settings::monitor_current_logger", "MemoryLog");
-  dialogs->logFileAnswer = dir.filePath("run.mem");
-  record()->click();
-  show()->click();
-  executorRuns({{10000, 2, 1}, {20000, 2, 2}});
-  std::string xml = kTreeXml;
-  xml.replace(xml.find("\"last\""), 6, "\"grasp\"");
-  fake.setTreeXml(xml);
+  recordIntoMemoryAndShow();
+  executorRunsAnotherTree();
   const std::size_t before = fake.requests().size();
   dropAndReconnect();
   ASSERT_TRUE(WaitUntil([&] { return !dialogs->warnings.isEmpty(); }));
