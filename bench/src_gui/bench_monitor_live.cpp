@@ -1,10 +1,13 @@
 // The live monitor on a 10,000-node tree through what a robot's executor does to it: restarts
-// with the same tree, a flood of breakpoint notices for a node that waits, and 10% of the
-// statuses changing every poll while the transitions are recorded. Figures: the event loop's
-// longest stall, resident memory across reconnects, and the GUI thread's share of a core.
+// with the same tree or another one, a flood of breakpoint notices for a node that waits, and
+// 10% of the statuses changing every poll while the transitions are recorded. Figures: the event
+// loop's longest stall, resident memory across reconnects, the GUI thread's share of a core with
+// the status handling and the canvas's paints per poll, and how long a call posted to the GUI
+// thread waits, as an automation command does.
 // VANTU_BENCH_LIVE_SECONDS sets how long the load runs (default 10).
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -20,11 +23,13 @@
 #include <mutex>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "connected_monitor.h"
 #include "monitor/hooks_manager.h"
 #include "monitor/monitor_dialogs.h"
+#include "monitor/status_pacer.h"
 #include "plugins_registry.h"
 
 namespace
@@ -45,15 +50,16 @@ void addBreakpoint(ConnectedMonitor& monitor, std::uint16_t uid)
   QCoreApplication::processEvents();
 }
 
-// The executor restarts three times with the same tree; each time the client reconnects and the
-// mode takes the tree back.
-void BM_ReconnectToTheSameLargeTree(benchmark::State& state)
+// The executor restarts three times, with the same tree (0) or with another one each time (1);
+// each time the client reconnects and the mode takes the tree back, or reads the new one.
+void BM_ReconnectToALargeTree(benchmark::State& state)
 {
+  const bool another = state.range(0) != 0;
   for (auto _ : state)
   {
     ConnectedMonitor monitor(kNodes);
     FakeExecutor& fake = monitor.fake;
-    // A hook, so that each reconnect ends with a request the benchmark can wait for.
+    // A hook, so that each reconnect to the same tree ends with a request to wait for.
     addBreakpoint(monitor, 2);
     std::atomic<bool> dropNext{false};
     fake.setHandler('S', [&](const FakeExecutor::Request& request) {
@@ -68,10 +74,22 @@ void BM_ReconnectToTheSameLargeTree(benchmark::State& state)
     for (int reconnect = 0; reconnect < 3; ++reconnect)
     {
       const std::size_t inserted = fake.count('I');
+      const QPointer<GraphicsWidget> shown = monitor.canvas();
+      if (another)
+      {
+        std::string xml = monitor_bench::ExecutorTree(kNodes);
+        xml.replace(xml.find("action_3\""), 9, "other_" + std::to_string(reconnect) + "\"");
+        fake.setTreeXml(xml);
+      }
       EventLoopGaps gaps;
       gaps.start();
       dropNext = true;
-      WaitFor([&] { return fake.count('I') > inserted; }, "the tree was not taken back");
+      WaitFor(
+        [&] {
+          return another ? shown.isNull() && monitor.canvas() != nullptr && monitor.mode->communicationManager()->isConnected()
+                         : fake.count('I') > inserted;
+        },
+        "the tree was not shown again");
       monitor.mode->hooksManager()->waitForRequests();
       QTest::qWait(200);
       gaps.stop();
@@ -86,7 +104,7 @@ void BM_ReconnectToTheSameLargeTree(benchmark::State& state)
     state.counters["rss_ratio"] = after / before;
   }
 }
-BENCHMARK(BM_ReconnectToTheSameLargeTree)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReconnectToALargeTree)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // 10,000 notices for the node the executor already waits at, with auto zoom on.
 void BM_NoticeFloodForAWaitingNode(benchmark::State& state)
@@ -149,47 +167,52 @@ private:
 };
 
 // A busy executor: every poll reports all nodes, a tenth of them changed (a different tenth each
-// time), and records one transition per change.
+// time), and records one transition per change. Its handlers share their state, so that they may
+// outlive the object on the fake's thread.
 class BusyExecutor
 {
 public:
-  explicit BusyExecutor(FakeExecutor& fake) : _fake(fake), _statuses(kNodes + 1, 0)
+  explicit BusyExecutor(FakeExecutor& fake)
   {
-    fake.setHandler('S', [this](const FakeExecutor::Request& request) { return statuses(request); });
-    fake.setHandler('t', [this](const FakeExecutor::Request& request) {
-      FakeExecutor::Reply reply = _fake.defaultReply(request);
-      reply.frames.back() = TransitionFrame(_recorded);
-      _recorded.clear();
+    auto run = std::make_shared<Run>();
+    fake.setHandler('S', [&fake, run](const FakeExecutor::Request& request) {
+      FakeExecutor::Reply reply = fake.defaultReply(request);
+      reply.frames.back() = StatusFrame(run->poll());
+      return reply;
+    });
+    fake.setHandler('t', [&fake, run](const FakeExecutor::Request& request) {
+      FakeExecutor::Reply reply = fake.defaultReply(request);
+      reply.frames.back() = TransitionFrame(std::exchange(run->recorded, {}));
       return reply;
     });
   }
 
 private:
-  FakeExecutor::Reply statuses(const FakeExecutor::Request& request)
-  {
-    static constexpr std::uint8_t kCycle[] = {1, 2, 12, 1, 3, 13};
-    ++_poll;
-    std::vector<std::pair<std::uint16_t, std::uint8_t>> records;
-    records.reserve(kNodes);
-    for (int uid = 1; uid <= kNodes; ++uid)
-    {
-      if (uid % 10 == _poll % 10)
-      {
-        _statuses[uid] = (_statuses[uid] + 1) % std::size(kCycle);
-        _recorded.emplace_back(_poll * 100000 + uid, static_cast<std::uint16_t>(uid), kCycle[_statuses[uid]]);
-      }
-      records.emplace_back(static_cast<std::uint16_t>(uid), kCycle[_statuses[uid]]);
-    }
-    FakeExecutor::Reply reply = _fake.defaultReply(request);
-    reply.frames.back() = StatusFrame(records);
-    return reply;
-  }
-
-  FakeExecutor& _fake;
   // Both handlers run on the fake's one thread.
-  std::vector<std::size_t> _statuses;
-  std::vector<std::tuple<std::uint64_t, std::uint16_t, std::uint8_t>> _recorded;
-  std::uint64_t _poll = 0;
+  struct Run
+  {
+    std::vector<std::pair<std::uint16_t, std::uint8_t>> poll()
+    {
+      static constexpr std::uint8_t kCycle[] = {1, 2, 12, 1, 3, 13};
+      ++polls;
+      std::vector<std::pair<std::uint16_t, std::uint8_t>> records;
+      records.reserve(kNodes);
+      for (int uid = 1; uid <= kNodes; ++uid)
+      {
+        if (static_cast<std::uint64_t>(uid % 10) == polls % 10)
+        {
+          statuses[uid] = (statuses[uid] + 1) % std::size(kCycle);
+          recorded.emplace_back(polls * 100000 + uid, static_cast<std::uint16_t>(uid), kCycle[statuses[uid]]);
+        }
+        records.emplace_back(static_cast<std::uint16_t>(uid), kCycle[statuses[uid]]);
+      }
+      return records;
+    }
+
+    std::vector<std::size_t> statuses = std::vector<std::size_t>(kNodes + 1, 0);
+    std::vector<std::tuple<std::uint64_t, std::uint16_t, std::uint8_t>> recorded;
+    std::uint64_t polls = 0;
+  };
 };
 
 std::chrono::nanoseconds threadCpuTime()
@@ -303,14 +326,19 @@ void BM_TenPercentChangingWhileRecording(benchmark::State& state)
       QSettings().setValue("Settings::monitor_current_logger", "FileLogger2");
       mode.setDialogs(std::make_shared<BenchDialogs>(dir.filePath("run.btlog")));
     });
+    // As the program shows it while no blackboard is watched.
+    monitor.mode->rightPanel()->hide();
     BusyExecutor executor(monitor.fake);
     monitor.window.findChild<QPushButton*>("buttonRecord")->click();
-    QTest::qWait(1000);
+    // What the first show of the tree left for the event loop.
+    QTest::qWait(3000);
 
     ZMQCommunicationManager& client = *monitor.mode->communicationManager();
     GuiWork work(client, *monitor.canvas()->view()->viewport());
     const std::size_t polls = monitor.fake.count('S');
     LoopProbe probe;
+    int shown = 0;
+    QObject::connect(monitor.mode->findChild<StatusPacer*>(), &StatusPacer::due, [&] { ++shown; });
     QElapsedTimer clock;
     clock.start();
     const auto cpuBefore = threadCpuTime();
@@ -330,6 +358,7 @@ void BM_TenPercentChangingWhileRecording(benchmark::State& state)
     state.counters["paint_ms"] =
       work.paints > 0 ? std::chrono::duration<double, std::milli>(work.painting).count() / work.paints : -1;
     state.counters["paints_per_poll"] = work.paints / polled;
+    state.counters["shown_per_poll"] = shown / polled;
     state.counters["call_wait_median_ms"] = waits.empty() ? -1 : waits[waits.size() / 2];
     state.counters["call_wait_p95_ms"] = waits.empty() ? -1 : waits[waits.size() * 95 / 100];
   }

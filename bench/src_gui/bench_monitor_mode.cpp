@@ -2,6 +2,7 @@
 // tree on two canvases, and the event loop's longest stall while a reconnect sends 200 hooks to
 // an executor that takes 5 ms per reply.
 #include <QElapsedTimer>
+#include <QTest>
 
 #include <benchmark/benchmark.h>
 #include <bt_graphics/bt_graphics_view.h>
@@ -59,14 +60,19 @@ void BM_StatusMapOnTwoCanvases(benchmark::State& state)
   }
 
   // The map's own handling (statuses, project, restyle of both canvases), then the event loop
-  // until both canvases show the new frame.
+  // until both canvases show the new frame. Before each map the benchmark rests as long as the
+  // mode waits after showing one, so that the map is shown as it comes.
   ZMQCommunicationManager& client = *monitor.mode->communicationManager();
   int round = 0;
   double handling = 0;
   double repaint = 0;
+  qint64 last = 0;
   for (auto _ : state)
   {
     const BT::NodeStatusMap map = statusMap(nodes, ++round);
+    state.PauseTiming();
+    QTest::qWait(static_cast<int>(5 * last / 1000000 + 10));
+    state.ResumeTiming();
     QElapsedTimer clock;
     clock.start();
     emit client.statusReady(map);
@@ -78,7 +84,8 @@ void BM_StatusMapOnTwoCanvases(benchmark::State& state)
     }
     handling += static_cast<double>(handled);
     repaint += static_cast<double>(clock.nsecsElapsed() - handled);
-    state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
+    last = clock.nsecsElapsed();
+    state.SetIterationTime(static_cast<double>(last) / 1e9);
   }
   state.counters["nodes"] = nodes;
   state.counters["handling_ms"] = handling / 1e6 / static_cast<double>(state.iterations());

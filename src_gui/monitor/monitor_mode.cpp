@@ -11,6 +11,7 @@
 #include "log_writer.h"
 #include "monitor/hooks_manager.h"
 #include "monitor/log_popup.h"
+#include "monitor/status_pacer.h"
 #include "monitor/tree_monitor_business.h"
 #include "monitor/widgets/blackboard_widget.h"
 #include "monitor/widgets/hooks_widget.h"
@@ -45,6 +46,7 @@ MonitorMode::MonitorMode(DataController* dataController, ViewController* viewCon
   _flags |= AllLocked | AllNormalStyle | AllConfigable | ReorderOnStyle;
 
   _zmq_manager = new ZMQCommunicationManager(this);
+  _status_pacer = new StatusPacer(this);
   _hooks_manager = new HooksManager(_zmq_manager, this);
   _monitor_trees = new TreesWidget(true);
   _monitor_trees->setObjectName("monitorTreesWidget");
@@ -111,11 +113,17 @@ void MonitorMode::clear()
   closeLogPopup();
 }
 
+void MonitorMode::clearStatuses()
+{
+  _statuses.clear();
+  _status_pacer->clear();
+}
+
 void MonitorMode::clearTrees()
 {
   _shown_tree.reset();
   _monitor_trees->clear();
-  _statuses.clear();
+  clearStatuses();
   emit blackboardVisibilityChanged(false);
   emit _view_controller->stateChanged(0);
   _last_statuses.clear();
@@ -233,6 +241,7 @@ void MonitorMode::initConnections()
   connect(_zmq_manager, &ZMQCommunicationManager::connected, this, &MonitorMode::onConnected);
   connect(_zmq_manager, &ZMQCommunicationManager::disconnected, this, &MonitorMode::onDisconnected);
   connect(_zmq_manager, &ZMQCommunicationManager::statusReady, this, &MonitorMode::onStatusReady);
+  connect(_status_pacer, &StatusPacer::due, this, &MonitorMode::showStatuses);
   connect(_zmq_manager, &ZMQCommunicationManager::recordingResumed, this, &MonitorMode::onRecordingResumed);
   connect(_zmq_manager, &ZMQCommunicationManager::recordingEnded, this, &MonitorMode::onRecordingEnded);
   connect(ui_left_panel->buttonRecord, &QPushButton::toggled, this, &MonitorMode::onRecordToggled);
@@ -266,11 +275,11 @@ void MonitorMode::onDisconnected()
 // The canvases and the project already hold every status that did not change.
 void MonitorMode::onStatusReady(const BT::NodeStatusMap& statusMap)
 {
-  const BT::NodeStatusMap changed = _statuses.update(statusMap);
-  if (changed.empty())
-  {
-    return;
-  }
+  _status_pacer->add(_statuses.update(statusMap));
+}
+
+void MonitorMode::showStatuses(const BT::NodeStatusMap& changed)
+{
   _data_controller->instance().onStatusChange(changed);
   _view_controller->showStatuses(changed);
 }

@@ -24,6 +24,7 @@ class HooksManager;
 class HooksWidget;
 class LogWriter;
 class MonitorDialogs;
+class StatusPacer;
 class TreeMonitorBusiness;
 class TreesWidget;
 class ZMQCommunicationManager;
@@ -111,6 +112,10 @@ private:
   void onConnected();
   void onDisconnected();
   void onStatusReady(const BT::NodeStatusMap& statusMap);
+  // The statuses that changed, to the project and the canvases.
+  void showStatuses(const BT::NodeStatusMap& changed);
+  // The next status map is news in whole.
+  void clearStatuses();
   void scheduleTreeLoad();
   void loadConnectedTree();
   // Reads another tree than the one shown into the project and shows it; false when it did not.
@@ -140,6 +145,7 @@ private:
   HooksWidget* _hooks_widget;
   std::unordered_map<TreeID, TreeMonitorBusiness*> _tree_business_logics;
   MonitorStatuses _statuses;
+  StatusPacer* _status_pacer;
   QWidget* _welcome_widget;
   Ui::MonitorWelcome* _welcome_ui;
   std::shared_ptr<MonitorDialogs> _dialogs;

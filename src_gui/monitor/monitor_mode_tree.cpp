@@ -1,4 +1,5 @@
 // The executor's tree: read into the project when the client connects, and shown.
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QTimer>
 
@@ -45,7 +46,7 @@ void MonitorMode::loadConnectedTree()
   {
     // Back to the tree shown: its canvases, their views and the hooks stay as they are. A large
     // tree would take seconds and much memory to build again.
-    _statuses.clear();
+    clearStatuses();
   }
   else if (!showConnectedTree(tree))
   {
@@ -63,6 +64,9 @@ bool MonitorMode::showConnectedTree(const ExecutorTree& tree)
   const QStringList watched = _monitor_trees->selectedTrees();
   _loading_tree = true;
   clearTrees();
+  // The closed canvases go before the new ones are built: a large tree would otherwise be held
+  // twice for a while, and the memory stay taken.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   const bool loaded = loadZMQTree(tree.xml.toUtf8());
   _loading_tree = false;
   if (generation != _tree_generation)

@@ -101,8 +101,8 @@ signals:
   void connected();
   void disconnected();
   void connectionFailed(QString error, bool reconnect);
-  void statusReady(BT::NodeStatusMap statusMap);
-  void blackboardReady(vantu::Monitor::Blackboard blackboard);
+  void statusReady(const BT::NodeStatusMap& statusMap);
+  void blackboardReady(const vantu::Monitor::Blackboard& blackboard);
   void transitionRecorded(vantu::LogTransition transition);
   void breakpointReached(std::uint16_t uid);
   // A connection back to the tree that was recording, for someone still wanting it: what the

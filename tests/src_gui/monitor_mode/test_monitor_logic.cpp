@@ -1,10 +1,16 @@
-// The monitor's pure rules: status folding, idle outcomes, breakpoint prompt placement.
+// The monitor's plain rules: status folding and changes, the pace of showing them, idle outcomes,
+// breakpoint prompt placement.
 #include <gtest/gtest.h>
 
+#include <QTest>
+#include <QThread>
+
 #include <optional>
+#include <vector>
 
 #include "monitor/hook_prompt_placement.h"
 #include "monitor/monitor_statuses.h"
+#include "monitor/status_pacer.h"
 
 namespace
 {
@@ -46,6 +52,51 @@ TEST(MonitorStatuses, FoldsIdleValuesAndKeepsLastOutcome)
     EXPECT_EQ(valueOf(statuses.currentState(7)), c.current) << c.name;
     EXPECT_EQ(valueOf(statuses.lastActualState(7)), c.last) << c.name;
   }
+}
+
+// An executor reports every node at each poll: only what changed goes on to be shown.
+TEST(MonitorStatuses, UpdatesGiveWhatChangedAndAClearMakesTheNextMapNew)
+{
+  MonitorStatuses statuses;
+  const BT::NodeStatusMap first{{1, NodeStatus::RUNNING}, {2, NodeStatus::IDLE}, {3, NodeStatus::SUCCESS}};
+  EXPECT_EQ(statuses.update(first), first);
+  const BT::NodeStatusMap second{{1, NodeStatus::SUCCESS}, {2, NodeStatus::IDLE}, {3, NodeStatus::SUCCESS}};
+  EXPECT_EQ(statuses.update(second), (BT::NodeStatusMap{{1, NodeStatus::SUCCESS}}));
+  EXPECT_TRUE(statuses.update(second).empty());
+  // A node the map no longer holds has no status, and is news when it comes back.
+  EXPECT_TRUE(statuses.update({{1, NodeStatus::SUCCESS}}).empty());
+  EXPECT_FALSE(statuses.currentState(2));
+  EXPECT_EQ(statuses.update(second), (BT::NodeStatusMap{{2, NodeStatus::IDLE}, {3, NodeStatus::SUCCESS}}));
+  statuses.clear();
+  EXPECT_EQ(statuses.update(second), second);
+}
+
+// Showing statuses may cost a large tree tens of milliseconds a frame: what comes while a frame
+// is shown is merged and shown later, each node's latest status winning.
+TEST(StatusPacer, ShowsAtOnceAndMergesWhatComesMeanwhile)
+{
+  StatusPacer pacer;
+  std::vector<BT::NodeStatusMap> shown;
+  QObject::connect(&pacer, &StatusPacer::due, [&](const BT::NodeStatusMap& statuses) {
+    shown.push_back(statuses);
+    // A frame that takes a while.
+    QThread::msleep(20);
+  });
+  pacer.add({});
+  EXPECT_TRUE(shown.empty());
+  pacer.add({{1, NodeStatus::RUNNING}});
+  ASSERT_EQ(shown.size(), 1u) << "the first is shown at once";
+  pacer.add({{1, NodeStatus::SUCCESS}, {2, NodeStatus::RUNNING}});
+  pacer.add({{2, NodeStatus::FAILURE}});
+  EXPECT_EQ(shown.size(), 1u);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() == 2; }, 5000));
+  EXPECT_EQ(shown[1], (BT::NodeStatusMap{{1, NodeStatus::SUCCESS}, {2, NodeStatus::FAILURE}}));
+
+  // Dropped when cleared.
+  pacer.add({{3, NodeStatus::RUNNING}});
+  pacer.clear();
+  QTest::qWait(300);
+  EXPECT_EQ(shown.size(), 2u);
 }
 
 TEST(MonitorStatuses, UnknownNodesAndClearGiveNotFound)
