@@ -35,6 +35,9 @@ const QString kServerName = QStringLiteral("Marionex");
 // In UTF-16 units, the size from which a message is one that takes notable time to copy or free.
 constexpr qsizetype kLongMessage = qsizetype{1} << 20;
 
+// How long a client closed for not reading has to take what waits for it before that is dropped.
+constexpr int kClosingGraceMs = 1000;
+
 // Runs work on the application's main thread, waiting for it when called from another thread.
 template <typename Work>
 auto onMainThread(Work work)
@@ -393,8 +396,14 @@ void Server::runTransaction(const QString& clientId, const Transaction& transact
 
 void Server::sendText(QWebSocket* client, const QString& json)
 {
-  if (!client)
+  // A closing client takes nothing more.
+  if (!client || client->state() != QAbstractSocket::ConnectedState)
   {
+    return;
+  }
+  if (isBacklogTooLong(client))
+  {
+    closeUnreadClient(client);
     return;
   }
   // The WebSocket's own send copies a message twice more on its way to the connection, a third
@@ -409,6 +418,28 @@ void Server::sendText(QWebSocket* client, const QString& json)
     }
   }
   client->sendTextMessage(json);
+}
+
+bool Server::isBacklogTooLong(QWebSocket* client) const
+{
+  if (client->bytesToWrite() <= clientBacklogLimit_)
+  {
+    return false;
+  }
+  // Some of it may only wait for this turn of events to end: what the connection takes at once
+  // is not what the client left unread.
+  client->flush();
+  return client->bytesToWrite() > clientBacklogLimit_;
+}
+
+void Server::closeUnreadClient(QWebSocket* client)
+{
+  qWarning() << "Marionex: Closing client" << clientIdForSocket(client) << "with more than" << clientBacklogLimit_
+             << "bytes unread";
+  client->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("Too much unread data"));
+  // The close reaches the client behind what it has not read: one that reads on gets it, for one
+  // that does not, what waits is dropped with the connection.
+  QTimer::singleShot(kClosingGraceMs, client, [client] { client->abort(); });
 }
 
 void Server::sendResponse(QWebSocket* client, const QJsonObject& response)

@@ -50,6 +50,10 @@ public:
   void setApiKey(const QString& apiKey) { apiKey_ = apiKey; }
   QString apiKey() const { return apiKey_; }
   void setRootWidget(QWidget* root);
+  // What may wait, unread, for one client; past it, a further message closes that client with a
+  // policy close code and drops what waits.
+  void setClientBacklogLimit(qint64 bytes) { clientBacklogLimit_ = bytes; }
+  qint64 clientBacklogLimit() const { return clientBacklogLimit_; }
 
   void startRecording();
   void stopRecording();
@@ -115,6 +119,8 @@ private:
   bool wantsEvent(const char* eventType) const;
   void sendResponse(QWebSocket* client, const QJsonObject& response);
   void sendText(QWebSocket* client, const QString& json);
+  bool isBacklogTooLong(QWebSocket* client) const;
+  void closeUnreadClient(QWebSocket* client);
   void sendReply(QWebSocket* client, Response response);
   void sendMessageError(QWebSocket* client, const QString& code, const QString& message);
   bool isAllowedHost(const QString& address) const;
@@ -140,6 +146,7 @@ private:
   QString apiKey_;
   QStringList allowedHosts_;
   bool loggingEnabled_ = false;
+  qint64 clientBacklogLimit_ = qint64{64} << 20;
   QPointer<QWidget> rootWidget_;
   bool running_ = false;
   QHash<QString, ClientInfo> clients_;
