@@ -1,10 +1,12 @@
 #include <marionex/event_injector.h>
 
+#include "drag_gesture.h"
 #include "qtest_key_map.h"
 #include "top_level_widgets.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QWheelEvent>
@@ -17,14 +19,7 @@ namespace
 
 void sendKey(QTest::KeyAction action, QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
-  if (qtestkeys::mapsKey(key))
-  {
-    QTest::keyEvent(action, target, key, modifiers);
-  }
-  else
-  {
-    QTest::sendKeyEvent(action, target, key, qtestkeys::textForKey(key), modifiers);
-  }
+  QTest::sendKeyEvent(action, target, key, qtestkeys::keyText(key, modifiers), modifiers);
 }
 
 QTest::KeyAction toQTest(EventInjector::KeyStroke stroke)
@@ -54,6 +49,7 @@ void typeCharacter(QWidget* target, const QString& character)
 }
 
 const QString unknownKeyError = QStringLiteral("Unknown key");
+const QString nullTargetError = QStringLiteral("Target widget is null");
 
 constexpr int activationWaitMs = 2000;
 
@@ -63,7 +59,7 @@ bool EventInjector::ensureVisible(QWidget* target, QString& error) const
 {
   if (target == nullptr)
   {
-    error = QStringLiteral("Target widget is null");
+    error = nullTargetError;
     return false;
   }
   if (!target->isVisible())
@@ -91,16 +87,31 @@ EventInjector::Result EventInjector::checked(QWidget* target) const
   return result;
 }
 
+EventInjector::Result EventInjector::ready(const QPointer<QWidget>& target) const
+{
+  Result result = checked(target.data());
+  if (result.success)
+  {
+    bringWindowForward(target.data());
+    if (!target)
+    {
+      return Result{false, nullTargetError};
+    }
+  }
+  return result;
+}
+
 EventInjector::Result EventInjector::click(QWidget* target, Qt::MouseButton button, QPoint pos,
                                            Qt::KeyboardModifiers modifiers)
 {
-  Result result = checked(target);
+  QPointer<QWidget> guarded(target);
+  Result result = ready(guarded);
   if (!result.success)
   {
     return result;
   }
-  const QPoint at = resolvePosition(target, pos);
-  QTimer::singleShot(10, Qt::PreciseTimer, [guarded = QPointer<QWidget>(target), at, button, modifiers]() {
+  const QPoint at = resolvePosition(guarded, pos);
+  QTimer::singleShot(10, Qt::PreciseTimer, [guarded, at, button, modifiers]() {
     QWidget* widget = guarded.data();
     if (widget == nullptr)
     {
@@ -119,50 +130,75 @@ EventInjector::Result EventInjector::click(QWidget* target, Qt::MouseButton butt
 
 EventInjector::Result EventInjector::doubleClick(QWidget* target, QPoint pos)
 {
-  Result result = checked(target);
-  if (result.success)
+  QPointer<QWidget> guarded(target);
+  Result result = ready(guarded);
+  if (!result.success)
   {
-    QTest::mouseDClick(target, Qt::LeftButton, Qt::NoModifier, resolvePosition(target, pos));
+    return result;
+  }
+  // What a real double click brings: a click, then a double-click press and its release.
+  const QPoint at = resolvePosition(guarded, pos);
+  for (const QTest::MouseAction action : {QTest::MousePress, QTest::MouseRelease, QTest::MouseDClick, QTest::MouseRelease})
+  {
+    if (guarded)
+    {
+      QTest::mouseEvent(action, guarded.data(), Qt::LeftButton, Qt::NoModifier, at);
+    }
   }
   return result;
 }
 
 EventInjector::Result EventInjector::rightClick(QWidget* target, QPoint pos)
 {
-  Result result = checked(target);
-  if (result.success)
+  QPointer<QWidget> guarded(target);
+  Result result = ready(guarded);
+  if (!result.success)
   {
-    QTest::mouseClick(target, Qt::RightButton, Qt::NoModifier, resolvePosition(target, pos));
+    return result;
+  }
+  const QPoint at = resolvePosition(guarded, pos);
+  QTest::mouseClick(guarded.data(), Qt::RightButton, Qt::NoModifier, at);
+  if (guarded)
+  {
+    // The window system follows a right click with the request for a context menu. Widgets run
+    // their menus modally: it comes after the caller has answered, so that it can act on the menu.
+    QCoreApplication::postEvent(guarded.data(), new QContextMenuEvent(QContextMenuEvent::Mouse, at,
+                                                                      screenPoint(guarded.data(), at), Qt::NoModifier));
   }
   return result;
 }
 
 EventInjector::Result EventInjector::press(QWidget* target, Qt::MouseButton button, QPoint pos)
 {
-  Result result = checked(target);
+  QPointer<QWidget> guarded(target);
+  Result result = ready(guarded);
   if (result.success)
   {
-    QTest::mousePress(target, button, Qt::NoModifier, resolvePosition(target, pos));
+    QTest::mousePress(guarded.data(), button, Qt::NoModifier, resolvePosition(guarded, pos));
   }
   return result;
 }
 
 EventInjector::Result EventInjector::release(QWidget* target, Qt::MouseButton button, QPoint pos)
 {
-  Result result = checked(target);
+  QPointer<QWidget> guarded(target);
+  Result result = ready(guarded);
   if (result.success)
   {
-    QTest::mouseRelease(target, button, Qt::NoModifier, resolvePosition(target, pos));
+    QTest::mouseRelease(guarded.data(), button, Qt::NoModifier, resolvePosition(guarded, pos));
   }
   return result;
 }
 
 EventInjector::Result EventInjector::move(QWidget* target, QPoint pos)
 {
-  Result result = checked(target);
+  QPointer<QWidget> guarded(target);
+  Result result = ready(guarded);
   if (result.success)
   {
-    QTest::mouseMove(target, resolvePosition(target, pos));
+    // Into a widget shown in a graphics scene through its view, as the pointer goes there.
+    const WidgetPoint placed = placedPoint(guarded, resolvePosition(guarded, pos));
+    QTest::mouseMove(placed.widget, placed.pos);
   }
   return result;
 }
@@ -179,64 +215,52 @@ EventInjector::Result EventInjector::drag(QWidget* source, QPoint from, QWidget*
   {
     result = checked(destination);
   }
-  if (!result.success)
-  {
-    return result;
-  }
-  const QPoint fromPos = resolvePosition(source, from);
-  const QPoint toPos = resolvePosition(destination, to);
-  // The widgets may go away while events are processed between the moves.
+  QPointer<QWidget> guardedSource(source);
   const QPointer<QWidget> guardedDestination(destination);
-  QTest::mousePress(source, Qt::LeftButton, Qt::NoModifier, fromPos);
-
-  const QPoint start = source->mapToGlobal(fromPos);
-  const QPoint end = destination->mapToGlobal(toPos);
-  const int dx = end.x() - start.x();
-  const int dy = end.y() - start.y();
-  constexpr int steps = 10;
-  for (int i = 1; i <= steps; ++i)
+  if (result.success)
   {
-    const double t = static_cast<double>(i) / steps;
-    const QPoint point(static_cast<int>(start.x() + dx * t), static_cast<int>(start.y() + dy * t));
-    if (QWidget* under = QApplication::widgetAt(point))
-    {
-      QTest::mouseMove(under, under->mapFromGlobal(point));
-    }
-    QCoreApplication::processEvents();
+    result = ready(guardedSource);
   }
-  if (guardedDestination)
+  if (result.success && !guardedDestination)
   {
-    QTest::mouseRelease(guardedDestination.data(), Qt::LeftButton, Qt::NoModifier, toPos);
+    result = Result{false, nullTargetError};
+  }
+  if (result.success)
+  {
+    DragGesture(guardedSource, resolvePosition(guardedSource, from), guardedDestination,
+                resolvePosition(guardedDestination, to))
+        .run();
   }
   return result;
 }
 
 EventInjector::Result EventInjector::scroll(QWidget* target, int deltaX, int deltaY, QPoint pos)
 {
-  Result result = checked(target);
+  QPointer<QWidget> guarded(target);
+  Result result = ready(guarded);
   if (!result.success)
   {
     return result;
   }
-  const QPoint at = resolvePosition(target, pos);
+  const QPoint at = resolvePosition(guarded, pos);
   const QPoint delta(deltaX, deltaY);
-  QWheelEvent event(QPointF(at), QPointF(target->mapToGlobal(at)), delta, delta, Qt::NoButton, Qt::NoModifier,
+  QWheelEvent event(QPointF(at), QPointF(screenPoint(guarded, at)), delta, delta, Qt::NoButton, Qt::NoModifier,
                     Qt::NoScrollPhase, false, Qt::MouseEventNotSynthesized, QPointingDevice::primaryPointingDevice());
-  QCoreApplication::sendEvent(target, &event);
+  QCoreApplication::sendEvent(guarded.data(), &event);
   return result;
 }
 
 EventInjector::Result EventInjector::type(QWidget* target, const QString& text)
 {
-  Result result = checked(target);
+  QPointer<QWidget> guarded(target);
+  Result result = ready(guarded);
   if (!result.success)
   {
     return result;
   }
-  const QPointer<QWidget> guarded(target);
-  if (!target->hasFocus())
+  if (!guarded->hasFocus())
   {
-    target->setFocus(Qt::OtherFocusReason);
+    guarded->setFocus(Qt::OtherFocusReason);
     QCoreApplication::processEvents();
   }
   // One key event per character; a surrogate pair is one character.
@@ -257,9 +281,14 @@ EventInjector::Result EventInjector::keyStroke(KeyStroke stroke, QWidget* target
   {
     return Result{false, unknownKeyError};
   }
+  QPointer<QWidget> guarded(target);
   if (result.success)
   {
-    sendKey(toQTest(stroke), target, key, modifiers);
+    result = ready(guarded);
+  }
+  if (result.success)
+  {
+    sendKey(toQTest(stroke), guarded.data(), key, modifiers);
   }
   return result;
 }
@@ -284,6 +313,20 @@ void EventInjector::sendKeyClick(QWidget* target, Qt::Key key, Qt::KeyboardModif
   sendKey(QTest::Click, target, key, modifiers);
 }
 
+void EventInjector::bringWindowForward(QWidget* target)
+{
+  const QPointer<QWidget> window(windowOf(target));
+  if (window->isActiveWindow())
+  {
+    return;
+  }
+  window->activateWindow();
+  QCoreApplication::processEvents();
+  // A window system activates a window in its own time: on X11 the news can miss that round of
+  // events.
+  (void)QTest::qWaitFor([&window] { return !window || window->isActiveWindow(); }, activationWaitMs);
+}
+
 EventInjector::Result EventInjector::shortcut(QWidget* target, const QKeySequence& sequence)
 {
   Result result = checked(target);
@@ -298,7 +341,8 @@ EventInjector::Result EventInjector::shortcut(QWidget* target, const QKeySequenc
       return Result{false, unknownKeyError};
     }
   }
-  const QPointer<QWidget> guarded(target);
+  QPointer<QWidget> guarded(target);
+  result = ready(guarded);
   for (int i = 0; i < sequence.count() && guarded; ++i)
   {
     sendKeyClick(guarded.data(), sequence[i].key(), sequence[i].keyboardModifiers());
@@ -310,7 +354,7 @@ EventInjector::Result EventInjector::setFocus(QWidget* target)
 {
   if (target == nullptr)
   {
-    return Result{false, QStringLiteral("Target widget is null")};
+    return Result{false, nullTargetError};
   }
   if (!target->isVisible())
   {
@@ -321,12 +365,7 @@ EventInjector::Result EventInjector::setFocus(QWidget* target)
   QCoreApplication::processEvents();
   if (guarded && !guarded->hasFocus())
   {
-    const QPointer<QWidget> window(windowOf(guarded));
-    window->activateWindow();
-    QCoreApplication::processEvents();
-    // A window system activates a window in its own time: on X11 the news can miss that round
-    // of events, and until it comes the widget cannot take the focus.
-    (void)QTest::qWaitFor([&window] { return !window || window->isActiveWindow(); }, activationWaitMs);
+    bringWindowForward(guarded);
     if (guarded)
     {
       guarded->setFocus(Qt::OtherFocusReason);

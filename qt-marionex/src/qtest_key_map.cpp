@@ -1,6 +1,7 @@
 #include "qtest_key_map.h"
 
 #include <QChar>
+#include <QtTest/QTest>
 
 namespace marionex::qtestkeys
 {
@@ -60,6 +61,26 @@ QString textForKey(int key)
   }
   const char32_t lower = QChar::toLower(static_cast<char32_t>(key));
   return QString::fromUcs4(&lower, 1);
+}
+
+QString keyText(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+  QString text;
+  if (!mapsKey(key))
+  {
+    text = textForKey(key);
+  }
+  else if (const char ascii = QTest::keyToAscii(key))
+  {
+    text = QString(QChar::fromLatin1(ascii));
+  }
+  if (!modifiers.testFlag(Qt::ShiftModifier) || text.isEmpty())
+  {
+    return text;
+  }
+  // One key, one character: the simple mapping, which keeps a sharp s a single letter.
+  const char32_t upper = QChar::toUpper(text.toUcs4().front());
+  return QString::fromUcs4(&upper, 1);
 }
 
 }  // namespace marionex::qtestkeys

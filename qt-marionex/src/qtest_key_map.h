@@ -21,4 +21,8 @@ Qt::Key keyForCharacter(char32_t codePoint);
 // Text for a key that Qt Test cannot map: the lower-case character of a character key, else empty.
 QString textForKey(int key);
 
+// The text a key event carries, as a keyboard types it: Qt Test's character for the key where it
+// lists one, else textForKey; a letter in upper case while Shift is held.
+QString keyText(Qt::Key key, Qt::KeyboardModifiers modifiers);
+
 }  // namespace marionex::qtestkeys

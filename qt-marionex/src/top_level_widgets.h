@@ -38,7 +38,8 @@ inline QWidgetList topLevelWindows()
 }
 
 // The widgets embedded in the scene that `holder` shows, when it is a graphics view, in the
-// scene's stacking order.
+// scene's stacking order. A window that an embedded widget opens (a tool tip, a popup) is shown in
+// the scene too, but belongs to that widget and is reached through it.
 inline QWidgetList embeddedWidgets(const QWidget* holder)
 {
   QWidgetList widgets;
@@ -50,7 +51,7 @@ inline QWidgetList embeddedWidgets(const QWidget* holder)
   for (QGraphicsItem* item : view->scene()->items(Qt::AscendingOrder))
   {
     const auto* proxy = qobject_cast<const QGraphicsProxyWidget*>(item->toGraphicsObject());
-    if (proxy && proxy->widget())
+    if (proxy && proxy->widget() && !proxy->widget()->parentWidget())
     {
       widgets.append(proxy->widget());
     }
@@ -98,16 +99,72 @@ inline QWidgetList descendantWidgets(const QWidget* parent)
   return widgets;
 }
 
-// The widget that holds `widget`: its parent widget or, for one embedded in a scene, the first
-// view of that scene.
+// The widget that holds `widget`: its parent widget or, for one embedded in a scene on its own,
+// the first view of that scene.
 inline QWidget* holderOf(const QWidget* widget)
 {
-  if (const QGraphicsProxyWidget* proxy = widget->graphicsProxyWidget())
+  const QGraphicsProxyWidget* proxy = widget->graphicsProxyWidget();
+  if (proxy && !widget->parentWidget())
   {
     const QGraphicsScene* scene = proxy->scene();
     return scene && !scene->views().isEmpty() ? scene->views().first() : nullptr;
   }
   return widget->parentWidget();
+}
+
+// A point in a widget's own coordinates.
+struct WidgetPoint
+{
+  QWidget* widget = nullptr;
+  QPoint pos;
+};
+
+// The same point in the widget that the window system places on the screen: a widget shown in a
+// graphics scene is placed by the view of that scene, not by its own geometry, so its point is
+// the one in that view's viewport (and so on, for a view that is itself shown in a scene).
+inline WidgetPoint placedPoint(QWidget* widget, QPoint pos)
+{
+  QWidget* top = widget->window();
+  const QGraphicsProxyWidget* proxy = top->graphicsProxyWidget();
+  const QGraphicsScene* scene = proxy ? proxy->scene() : nullptr;
+  if (!scene || scene->views().isEmpty())
+  {
+    return {widget, pos};
+  }
+  QGraphicsView* view = scene->views().first();
+  const QPointF inScene = proxy->mapToScene(QPointF(widget->mapTo(top, pos)));
+  return placedPoint(view->viewport(), view->mapFromScene(inScene));
+}
+
+// Where a point of `widget` is on the screen.
+inline QPoint screenPoint(QWidget* widget, QPoint pos)
+{
+  const WidgetPoint placed = placedPoint(widget, pos);
+  return placed.widget->mapToGlobal(placed.pos);
+}
+
+// The widget under a screen point. A window may reach beyond the screens, where the toolkit finds
+// no widget (an offscreen screen is smaller than most windows): the visible windows are asked
+// for such a point.
+inline QWidget* widgetAtScreenPoint(QPoint point)
+{
+  if (QWidget* widget = QApplication::widgetAt(point))
+  {
+    return widget;
+  }
+  if (QGuiApplication::screenAt(point))
+  {
+    return nullptr;
+  }
+  for (QWidget* window : topLevelWindows())
+  {
+    if (window->isVisible() && window->geometry().contains(point))
+    {
+      QWidget* child = window->childAt(window->mapFromGlobal(point));
+      return child ? child : window;
+    }
+  }
+  return nullptr;
 }
 
 // The top-level window that shows `widget`.

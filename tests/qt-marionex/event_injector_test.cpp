@@ -1,9 +1,17 @@
+#include "drag_widgets.h"
 #include "event_recorder.h"
 
 #include <marionex/event_injector.h>
 
+#include <QApplication>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -90,4 +98,128 @@ TEST_F(InjectorTest, PressAndReleaseAtTheResolvedPosition)
   ASSERT_EQ(recorder.of(QEvent::MouseMove).size(), 1) << "a move while the button is held is an event";
   EXPECT_EQ(recorder.of(QEvent::MouseButtonRelease).first().globalPos, first_->mapToGlobal(QPoint(3, 4)));
   EXPECT_EQ(injector_.press(nullptr, Qt::LeftButton, QPoint()).error, "Target widget is null");
+}
+
+TEST_F(InjectorTest, ADoubleClickIsTheSequenceOfARealOne)
+{
+  EventRecorder recorder(first_);
+  ASSERT_TRUE(injector_.doubleClick(first_, QPoint(5, 6)).success);
+  EXPECT_EQ(recorder.types(), (QList<QEvent::Type>{QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                                   QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}));
+  for (const EventRecorder::Seen& seen : recorder.of(QEvent::MouseButtonDblClick))
+  {
+    EXPECT_EQ(seen.localPos, QPoint(5, 6));
+    EXPECT_EQ(seen.button, Qt::LeftButton);
+  }
+}
+
+TEST_F(InjectorTest, AKeyWithShiftCarriesTheUpperCaseText)
+{
+  EventRecorder recorder(first_);
+  ASSERT_TRUE(injector_.keyClick(first_, Qt::Key_A, Qt::ShiftModifier).success);
+  ASSERT_TRUE(injector_.keyClick(first_, Qt::Key_B, Qt::NoModifier).success);
+  ASSERT_TRUE(injector_.keyClick(first_, static_cast<Qt::Key>(0x0416), Qt::ShiftModifier).success);  // Cyrillic Zhe
+  QStringList texts;
+  for (const EventRecorder::Seen& seen : recorder.of(QEvent::KeyPress))
+  {
+    if (seen.key != Qt::Key_Shift)
+    {
+      texts.append(seen.text);
+    }
+  }
+  EXPECT_EQ(texts, (QStringList{"A", "b", QString::fromUtf8("Ж")}));
+  EXPECT_EQ(first_->text(), QString::fromUtf8("AbЖ"));
+}
+
+// Opens a menu, modally as the program's widgets do, when asked for a context menu.
+class MenuOwner : public QWidget
+{
+public:
+  QList<QPoint> asked;
+
+protected:
+  void contextMenuEvent(QContextMenuEvent* event) override
+  {
+    asked.append(event->pos());
+    QMenu menu;
+    menu.addAction("Item");
+    menu.exec(event->globalPos());
+  }
+};
+
+TEST(InjectorRightClick, AsksForTheContextMenuOnceTheCallerHasItsAnswer)
+{
+  MenuOwner window;
+  window.resize(200, 100);
+  window.show();
+  EventInjector injector;
+  EventRecorder recorder(&window);
+  // The menu runs its own loop: whoever finds it open closes it.
+  QString opened;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&opened] {
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+    {
+      opened = menu->actions().value(0)->text();
+      menu->close();
+    }
+  });
+  closer.start(10);
+
+  ASSERT_TRUE(injector.rightClick(&window, QPoint(20, 30)).success);
+  EXPECT_EQ(recorder.types(), (QList<QEvent::Type>{QEvent::MouseButtonPress, QEvent::MouseButtonRelease}));
+  EXPECT_TRUE(window.asked.isEmpty()) << "a menu run at once would hold the caller until it closes";
+
+  EXPECT_TRUE(QTest::qWaitFor([&opened] { return !opened.isEmpty(); }));
+  EXPECT_EQ(opened, "Item");
+  EXPECT_EQ(window.asked, (QList<QPoint>{QPoint(20, 30)}));
+  ASSERT_EQ(recorder.of(QEvent::ContextMenu).size(), 1);
+  EXPECT_EQ(recorder.of(QEvent::ContextMenu).first().globalPos, window.mapToGlobal(QPoint(20, 30)));
+}
+
+TEST(InjectorDrag, EndsOnlyOnceItsDropIsDelivered)
+{
+  DragWindow drag;
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&drag.window));
+  EventInjector injector;
+
+  ASSERT_TRUE(injector.drag(drag.source, QPoint(), drag.target, QPoint()).success);
+  EXPECT_EQ(drag.target->dropped, QStringList{"payload"});
+  EXPECT_TRUE(QTest::qWaitFor([&drag] { return drag.source->releases == 1; })) << "the button came up on the source";
+
+  // A drag that nothing takes ends without a drop.
+  drag.target->setAcceptDrops(false);
+  ASSERT_TRUE(injector.drag(drag.source, QPoint(), drag.target, QPoint()).success);
+  EXPECT_EQ(drag.target->dropped, QStringList{"payload"});
+}
+
+// Two line edits side by side in a widget shown in a graphics scene, as a node shows its ports:
+// the widget's proxy sits on an item of its own, in a zoomed view away from the screen's corner.
+TEST(InjectorHover, AWidgetInAGraphicsSceneIsReachedThroughItsView)
+{
+  QGraphicsScene scene;
+  auto* node = new QWidget;
+  auto* layout = new QHBoxLayout(node);
+  auto* left = new QLineEdit;
+  auto* right = new QLineEdit;
+  layout->addWidget(left);
+  layout->addWidget(right);
+  auto* item = scene.addRect(0, 0, 400, 100);
+  item->setPos(100, 50);
+  auto* proxy = new QGraphicsProxyWidget(item);
+  proxy->setWidget(node);
+  proxy->setPos(10, 10);
+  QGraphicsView view(&scene);
+  view.setGeometry(150, 120, 700, 300);
+  view.scale(1.5, 1.5);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  EventInjector injector;
+
+  ASSERT_TRUE(injector.hover(right, QPoint()).success);
+  EXPECT_TRUE(QTest::qWaitFor([right] { return right->underMouse(); }));
+  EXPECT_FALSE(left->underMouse());
+  ASSERT_TRUE(injector.hover(left, QPoint(3, 4)).success);
+  EXPECT_TRUE(QTest::qWaitFor([left] { return left->underMouse(); }));
+  EXPECT_FALSE(right->underMouse());
 }

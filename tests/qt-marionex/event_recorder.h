@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QList>
@@ -20,6 +21,7 @@ public:
     int key = 0;
     Qt::KeyboardModifiers modifiers;
     QString text;
+    QPoint localPos;
     QPoint globalPos;
     Qt::MouseButton button = Qt::NoButton;
     QPoint angleDelta;
@@ -27,6 +29,17 @@ public:
 
   explicit EventRecorder(QObject* only = nullptr) : only_(only) { qApp->installEventFilter(this); }
   ~EventRecorder() override { qApp->removeEventFilter(this); }
+
+  // The types of everything seen, in order.
+  QList<QEvent::Type> types() const
+  {
+    QList<QEvent::Type> types;
+    for (const Seen& seen : seen_)
+    {
+      types.append(seen.type);
+    }
+    return types;
+  }
 
   QList<Seen> of(QEvent::Type type) const
   {
@@ -63,9 +76,11 @@ public:
     }
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove:
     {
       auto* mouse = static_cast<QMouseEvent*>(event);
+      seen.localPos = mouse->position().toPoint();
       seen.globalPos = mouse->globalPosition().toPoint();
       seen.button = mouse->button();
       break;
@@ -73,6 +88,13 @@ public:
     case QEvent::Wheel:
       seen.angleDelta = static_cast<QWheelEvent*>(event)->angleDelta();
       break;
+    case QEvent::ContextMenu:
+    {
+      auto* menu = static_cast<QContextMenuEvent*>(event);
+      seen.localPos = menu->pos();
+      seen.globalPos = menu->globalPos();
+      break;
+    }
     default:
       return false;
     }

@@ -162,6 +162,8 @@ TEST_F(InputTest, KeyNamesLettersAndModifiers)
   run(executor_, "key", {{"target", "@name:edit"}, {"key", "A"}});
   run(executor_, "key", {{"target", "@name:edit"}, {"key", QString::fromUtf8("ж")}});
   EXPECT_EQ(edit_->text(), QString::fromUtf8("aж")) << "a letter key carries its lower-case text";
+  run(executor_, "key", {{"target", "@name:edit"}, {"key", "a"}, {"modifiers", QJsonArray{"shift"}}});
+  EXPECT_EQ(edit_->text(), QString::fromUtf8("aжA")) << "with Shift, its upper-case text";
 
   for (const char* unknown : {"enter", "F5", "Up", "Hyper"})
   {
@@ -256,12 +258,14 @@ TEST(DragCommand, MovesAlongTheLineInTenSteps)
   for (const EventRecorder::Seen& move : recorder.of(QEvent::MouseMove))
   {
     xs.append(move.globalPos.x() - origin.x());
+    EXPECT_EQ(move.receiver, source) << "the widget that took the press holds the pointer";
   }
   EXPECT_EQ(xs, (QList<int>{101, 103, 104, 106, 107, 109, 110, 112, 113, 115}));
-  ASSERT_FALSE(recorder.of(QEvent::MouseButtonPress).isEmpty());
+  ASSERT_EQ(recorder.of(QEvent::MouseButtonPress).size(), 1);
   EXPECT_EQ(recorder.of(QEvent::MouseButtonPress).first().receiver, source);
-  ASSERT_FALSE(recorder.of(QEvent::MouseButtonRelease).isEmpty());
-  EXPECT_EQ(recorder.of(QEvent::MouseButtonRelease).last().receiver, destination);
+  ASSERT_EQ(recorder.of(QEvent::MouseButtonRelease).size(), 1);
+  EXPECT_EQ(recorder.of(QEvent::MouseButtonRelease).first().receiver, source);
+  EXPECT_EQ(recorder.of(QEvent::MouseButtonRelease).first().globalPos.x() - origin.x(), 115);
 }
 
 TEST(DragCommand, ReportsWhichEndDidNotResolve)

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QJsonArray>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
@@ -242,6 +243,17 @@ TEST(WindowCommands, AWidgetInAGraphicsSceneBelongsToItsViewsWindow)
   EXPECT_EQ(finder.pathFor(port), "canvasWindow/view/node/port");
   EXPECT_EQ(finder.find("canvasWindow/view/node/port").widget, port);
   EXPECT_EQ(finder.find("canvasWindow/port").widget, port);
+
+  // A tool tip that the node opens is shown in the scene as well, yet it is the node's.
+  auto* tip = new QLabel("Port help", node, Qt::ToolTip);
+  tip->setObjectName("tip");
+  tip->show();
+  ASSERT_NE(tip->graphicsProxyWidget(), nullptr);
+  const QJsonObject labels = run(executor, "find", {{"query", "@class:QLabel"}});
+  EXPECT_EQ(labels.value("count"), 1) << "listed once";
+  EXPECT_EQ(finder.pathFor(tip), "canvasWindow/view/node/tip");
+  EXPECT_EQ(finder.find("canvasWindow/view/node/tip").widget, tip);
+  EXPECT_EQ(run(executor, "list_windows").value("count"), 1);
 
   const QJsonObject closed = run(executor, "close_window", {{"target", "@name:port"}});
   EXPECT_EQ(closed.value("window_title"), "Canvas");

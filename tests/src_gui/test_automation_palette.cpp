@@ -7,13 +7,12 @@
 
 #include <functional>
 
-#include "automation_client.h"
-#include "running_program.h"
+#include "served_tree.h"
 
 namespace
 {
 using test_support::AutomationClient;
-using test_support::RunningProgram;
+using test_support::ServedTree;
 
 const QByteArray kTree = R"(<?xml version="1.0" encoding="UTF-8"?>
 <root BRNCR_format="4" main_tree_to_execute="Main">
@@ -37,6 +36,14 @@ qint64 idOfModel(const QJsonObject& structure, const QString& model)
   return -1;
 }
 
+// The palette filtered down to one model of the first category: the rows are the five categories
+// with that model second, under "Action"; a point in that row, in the palette's viewport.
+const char* const kPaletteFilter = "mainWindow/modelsWidget/leFilter";
+const char* const kPaletteRows = "mainWindow/modelsWidget/treeView/qt_scrollarea_viewport";
+const QJsonObject kSecondRow{{"x", 70}, {"y", 23}};
+// The canvas's viewport: the view's third plain widget, after the two scroll bar holders.
+const char* const kCanvas = "mainWindow/graphicsView/QWidget[2]";
+
 bool eventually(const std::function<bool()>& done)
 {
   for (int attempt = 0; attempt < 50; ++attempt)
@@ -54,26 +61,17 @@ bool eventually(const std::function<bool()>& done)
 // the file and finds all of it on disk; the program then ends cleanly.
 TEST(AutomationPalette, InsertsAConfiguredNodeFromThePopupAndSavesIt)
 {
-  RunningProgram program;
-  const QString file = program.homePath("palette.xml");
-  {
-    QFile out(file);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(kTree);
-  }
-  const quint16 port = program.startServing();
-  ASSERT_NE(port, 0) << program.errorOutput().toStdString();
-  AutomationClient client;
-  ASSERT_TRUE(client.open(port));
-  client.result("open_file", {{"path", file}});
-  client.result("show_tree", {{"name", "Main"}, {"file", file}});
+  ServedTree served;
+  ASSERT_NO_FATAL_FAILURE(served.start(kTree));
+  AutomationClient& client = served.client;
+  const QString& file = served.file;
   const qint64 sequence = idOfModel(client.result("get_graph_structure"), "Sequence");
   ASSERT_NE(sequence, -1);
 
   // A double click on empty canvas opens the popup with the focus in its filter.
   client.result("double_click", {{"target", "@name:graphicsView"}, {"pos", QJsonObject{{"x", 12}, {"y", 12}}}});
   ASSERT_TRUE(client.result("is_visible", {{"target", "modelsPopupMenu"}}).value("visible").toBool())
-    << program.errorOutput().toStdString();
+    << served.program.errorOutput().toStdString();
   client.result("type", {{"target", "modelsPopupMenu/leFilter"}, {"text", "alwaysfail"}});
   client.result("key", {{"target", "modelsPopupMenu/leFilter"}, {"key", "Return"}});
   client.result("key", {{"target", "modelsPopupMenu/treeView"}, {"key", "Return"}});
@@ -104,8 +102,48 @@ TEST(AutomationPalette, InsertsAConfiguredNodeFromThePopupAndSavesIt)
               text.contains(R"(<AlwaysFailure _description="picked" _skipIf="{done}"/>)"))
     << saved.constData();
 
-  EXPECT_TRUE(client.result("quit").value("quitting").toBool());
-  // Under the sanitizers a popup, menu or action deleted twice or never fails the exit.
-  EXPECT_EQ(program.waitForExit(), 0) << program.errorOutput().toStdString();
+  served.quit();
+}
+// A test tool drags a model from the palette onto the canvas, as a user does: the drag answers
+// once the node is there, where it was dropped, with one undo step.
+TEST(AutomationPalette, DraggingAModelOntoTheCanvasAddsItsNode)
+{
+  ServedTree served;
+  ASSERT_NO_FATAL_FAILURE(served.start(kTree));
+  AutomationClient& client = served.client;
+  const int steps = client.result("get_undo_stack").value("count").toInt();
+  const qsizetype nodes = client.result("get_graph_structure").value("nodes").toArray().size();
+  client.result("type", {{"target", kPaletteFilter}, {"text", "AlwaysFailure"}});
+
+  EXPECT_TRUE(client.result("drag", {{"from", kPaletteRows},
+                                     {"from_pos", kSecondRow},
+                                     {"to", kCanvas},
+                                     {"to_pos", QJsonObject{{"x", 300}, {"y", 200}}}})
+                  .value("dragged")
+                  .toBool());
+  const QJsonObject structure = client.result("get_graph_structure");
+  const qint64 added = idOfModel(structure, "AlwaysFailure");
+  ASSERT_NE(added, -1) << QJsonDocument(structure).toJson().toStdString();
+  EXPECT_EQ(client.result("get_undo_stack").value("count").toInt(), steps + 1);
+  EXPECT_EQ(structure.value("nodes").toArray().size(), nodes + 1);
+
+  served.quit();
+}
+
+// A right click asks for the context menu, as the window system does after a right press; a
+// headless program answers the menu itself and says so.
+TEST(AutomationPalette, ARightClickAsksForTheContextMenu)
+{
+  ServedTree served;
+  ASSERT_NO_FATAL_FAILURE(served.start(kTree));
+  AutomationClient& client = served.client;
+  client.result("type", {{"target", kPaletteFilter}, {"text", "AlwaysFailure"}});
+
+  EXPECT_EQ(client.result("right_click", {{"target", kPaletteRows}, {"pos", kSecondRow}}),
+            (QJsonObject{{"right_clicked", true}}));
+  EXPECT_TRUE(eventually([&] { return served.program.logFile().contains(R"([headless] "" : "no entry chosen")"); }))
+      << served.program.logFile().toStdString();
+
+  served.quit();
 }
 }  // namespace

@@ -9,11 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <utility>
 
 #include "automation_client.h"
 #include "running_program.h"
+#include "served_tree.h"
 
 namespace
 {
@@ -213,5 +215,45 @@ TEST(AutomationScenario, SavesATwoFileProjectAndReadsItBack)
 
   EXPECT_TRUE(client.result("quit").value("quitting").toBool());
   EXPECT_EQ(program.waitForExit(), 0) << program.errorOutput().toStdString();
+}
+
+// Hovering a port editor inside a node reaches that editor through the canvas: its own error
+// tool tip shows, once.
+TEST(AutomationScenario, HoveringAPortEditorShowsItsOwnToolTip)
+{
+  test_support::ServedTree served;
+  ASSERT_NO_FATAL_FAILURE(served.start(R"(<root BRNCR_format="4" main_tree_to_execute="Main"><BehaviorTree ID="Main"><Sequence>
+      <Delay delay_msec="abc"><AlwaysSuccess/></Delay>
+      <RetryUntilSuccessful num_attempts="x"><AlwaysSuccess/></RetryUntilSuccessful>
+    </Sequence></BehaviorTree></root>)"));
+  AutomationClient& client = served.client;
+
+  // Each editor by the value it holds, and the tool tip its value's error gives.
+  const std::map<QString, QString> tips{{"abc", "Value cannot be converted to unsigned int"},
+                                        {"x", "Value cannot be converted to int"}};
+  // A node's widgets are made once the canvas has drawn it.
+  QJsonArray matches;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    matches = client.result("find", {{"query", "@class:PortEdit"}}).value("matches").toArray();
+    return matches.size() == 2;
+  }));
+  std::map<QString, QString> editors;
+  for (const QJsonValue& match : matches)
+  {
+    const QString path = match["path"].toString();
+    editors[client.result("get_property", {{"target", path}, {"property", "text"}}).value("value").toString()] = path;
+  }
+  ASSERT_EQ(editors.size(), 2u);
+  for (const QString& value : {QString("x"), QString("abc")})
+  {
+    EXPECT_TRUE(client.result("hover", {{"target", editors[value]}}).value("hovered").toBool());
+    const QJsonArray shown =
+        client.result("find", {{"query", "@class:PortEditErrorToolTip"}, {"visible_only", true}}).value("matches").toArray();
+    ASSERT_EQ(shown.size(), 1) << value.toStdString() << ": " << QJsonDocument(shown).toJson().toStdString();
+    EXPECT_EQ(client.result("get_property", {{"target", shown.at(0)["path"]}, {"property", "text"}}).value("value"),
+              tips.at(value));
+  }
+
+  served.quit();
 }
 }  // namespace

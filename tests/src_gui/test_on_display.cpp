@@ -2,12 +2,15 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QImage>
+#include <QJsonArray>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include "automation_client.h"
 #include "editor/file_fixture.h"
 #include "mainwindow.h"
 #include "running_program.h"
@@ -60,5 +63,42 @@ TEST(OnDisplay, SavingANewFileAsksWhereItGoes)
   ASSERT_NE(save, nullptr);
   save->trigger();
   EXPECT_EQ(asked.toStdString(), "QFileDialog Save file as...");
+}
+
+// A test tool right-clicks a model in the palette: the menu opens after the answer, and the tool
+// reads it and closes it.
+TEST(OnDisplay, ARightClickOpensAContextMenuThatATestToolCanUse)
+{
+  test_support::RunningProgram program;
+  program.setEnvironmentVariable("QT_QPA_PLATFORM", "xcb");
+  const quint16 port = program.startServing();
+  ASSERT_NE(port, 0) << program.errorOutput().toStdString();
+  test_support::AutomationClient client;
+  ASSERT_TRUE(client.open(port));
+  client.result("type", {{"target", "mainWindow/modelsWidget/leFilter"}, {"text", "AlwaysFailure"}});
+
+  // The model is the second row, under its category.
+  EXPECT_EQ(client.result("right_click", {{"target", "mainWindow/modelsWidget/treeView/qt_scrollarea_viewport"},
+                                          {"pos", QJsonObject{{"x", 70}, {"y", 23}}}}),
+            (QJsonObject{{"right_clicked", true}}));
+  QJsonArray menus;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    menus = client.result("find", {{"query", "@class:QMenu"}, {"visible_only", true}}).value("matches").toArray();
+    return !menus.isEmpty();
+  }));
+  const QString menu = menus.at(0)["path"].toString();
+  QStringList entries;
+  for (const QJsonValue& action : client.result("get_actions", {{"target", menu}}).value("actions").toArray())
+  {
+    entries << action["text"].toString();
+  }
+  EXPECT_TRUE(entries.contains("Duplicate...")) << entries.join(", ").toStdString();
+  client.result("key", {{"target", menu}, {"key", "Escape"}});
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    return client.result("find", {{"query", "@class:QMenu"}, {"visible_only", true}}).value("count").toInt() == 0;
+  }));
+
+  EXPECT_TRUE(client.result("quit").value("quitting").toBool());
+  EXPECT_EQ(program.waitForExit(), 0) << program.errorOutput().toStdString();
 }
 }  // namespace

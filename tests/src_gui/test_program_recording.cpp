@@ -45,9 +45,10 @@ TEST(ProgramRecording, RecordsWhatTheUserDidOncePerInputWhenTheProgramEnds)
   // Hidden windows hold filter fields of the same name, and the toolkit lists its windows in no
   // set order: the path names the editor panel's.
   const QString filter = "mainWindow/centralwidget/leftSplitter/leftPanel/stackedWidgetSide/editorPanel/leFilter";
-  // Focusing activates the window; nothing is recorded for it.
-  client.result("focus", {{"target", filter}});
+  // Nothing makes the window active first: each input command does, so the shortcut below fires.
   client.result("type", {{"target", filter}, {"text", "abc"}});
+  // Recorded as the double click it is, not as a click.
+  client.result("double_click", {{"target", filter}});
   // Off the centre, a click is a real press and release (clicks arrive a moment later).
   client.result("click", {{"target", "@name:toolButtonEditMode"}, {"pos", QJsonObject{{"x", 3}, {"y", 3}}}});
   client.result("wait_idle", {{"timeout_ms", 2000}});
@@ -67,7 +68,7 @@ TEST(ProgramRecording, RecordsWhatTheUserDidOncePerInputWhenTheProgramEnds)
   QFile written(recording);
   ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << program.logFile().toStdString();
   const QJsonObject session = QJsonDocument::fromJson(written.readAll()).object();
-  EXPECT_EQ(session.value("action_count"), 5);
+  EXPECT_EQ(session.value("action_count"), 6);
   QJsonArray steps;
   for (const QJsonValue& value : session.value("tests").toArray().at(0).toObject().value("steps").toArray())
   {
@@ -76,6 +77,7 @@ TEST(ProgramRecording, RecordsWhatTheUserDidOncePerInputWhenTheProgramEnds)
     steps.append(recorded);
   }
   EXPECT_EQ(steps, (QJsonArray{step("type", {{"target", "#leFilter"}, {"text", "abc"}, {"clear_first", false}}),
+                               step("double_click", {{"target", "#leFilter"}}),
                                step("click", {{"target", "#toolButtonEditMode"}}),
                                step("key_sequence", {{"target", "#leFilter"}, {"sequence", "Escape"}}),
                                step("click", {{"target", "#label"}}),
@@ -84,7 +86,7 @@ TEST(ProgramRecording, RecordsWhatTheUserDidOncePerInputWhenTheProgramEnds)
 
   const QString log = program.logFile();
   EXPECT_TRUE(log.contains(QString("[UIEventRecorder] Recording UI events to: \"%1\"").arg(recording))) << log.toStdString();
-  EXPECT_TRUE(log.contains(QString("[UIEventRecorder] Saved 5 actions to: \"%1\"").arg(recording))) << log.toStdString();
+  EXPECT_TRUE(log.contains(QString("[UIEventRecorder] Saved 6 actions to: \"%1\"").arg(recording))) << log.toStdString();
 }
 
 TEST(ProgramRecording, WritesNothingWithoutInput)

@@ -104,7 +104,9 @@ QJsonObject key(CommandExecutor& executor, const QJsonObject& params)
     {
       return answer(executor.injector().keyClick(target, *keyCode, modifiers), done("key_pressed"));
     }
-    QTimer::singleShot(10, Qt::PreciseTimer, [guarded = QPointer<QWidget>(target), keyCode, modifiers]() {
+    const QPointer<QWidget> guarded(target);
+    EventInjector::bringWindowForward(target);
+    QTimer::singleShot(10, Qt::PreciseTimer, [guarded, keyCode, modifiers]() {
       if (guarded)
       {
         EventInjector::sendKeyClick(guarded.data(), *keyCode, modifiers);
