@@ -16,6 +16,13 @@ void SortTransitions(LogInfo& info)
   }
 }
 
+unsigned SnapshotSpacing(std::size_t nodes)
+{
+  constexpr std::size_t kLeast = 200;
+  constexpr std::size_t kMost = std::numeric_limits<unsigned>::max();
+  return unsigned(std::clamp<std::size_t>(std::min(nodes, kMost / 2) * 2, kLeast, kMost));
+}
+
 NodeUidSet UsedNodeUids(const std::vector<LogTransition>& transitions)
 {
   NodeUidSet used;

@@ -21,6 +21,13 @@ namespace vantu
 // order among equal times: the player and the table search them by time.
 void SortTransitions(LogInfo& info);
 
+// The transitions between two status snapshots of a log of `nodes` nodes. A seek restores a
+// snapshot, one entry per node, then replays at most this many transitions: twice as many as
+// there are nodes (200 at least) keeps a seek within about three times its restore and the
+// snapshots within two bytes per transition, where one every 200 transitions of a 1,000-node
+// tree takes twenty.
+unsigned SnapshotSpacing(std::size_t nodes);
+
 // One bit per 16-bit node uid.
 using NodeUidSet = std::bitset<std::size_t{std::numeric_limits<uint16_t>::max()} + 1>;
 

@@ -33,7 +33,6 @@ const char* const kLastExtensionKey = "LogReplayMode::lastExtension";
 const char* const kLoadDirectoryKey = "Replay::LoadFile";
 const char* const kRecentFilesKey = "Replay.recentlyLoadedDatafile";
 const char* const kLoadErrorTitle = "Error loading File";
-constexpr unsigned kSnapshotSpacing = 200;
 
 void logTiming(const char* stage, qint64 ms)
 {
@@ -166,7 +165,8 @@ bool LogReplayMode::loadParsedLog(const QString& path, const LogParser& parser)
     timer.start();
     if (info->snapshots.empty())
     {
-      info->snapshots = vantu::CreateLogSnapshots(info->node_uids, info->transitions, kSnapshotSpacing);
+      info->snapshots = vantu::CreateLogSnapshots(
+        info->node_uids, info->transitions, vantu::SnapshotSpacing(info->node_uids ? info->node_uids->size() : 0));
     }
     return timer.elapsed();
   });
