@@ -33,13 +33,7 @@ std::string QueryInfo::typeStr() const
 
 void QueryResults::append(const QueryResults& other)
 {
-  // By index after one reservation, so that `other` may be this record itself.
-  const size_t added = other.transitions.size();
-  transitions.reserve(transitions.size() + added);
-  for (size_t i = 0; i < added; ++i)
-  {
-    transitions.push_back(other.transitions[i]);
-  }
+  transitions.append(other.transitions);
   running_duration += other.running_duration;
   success_count += other.success_count;
   failure_count += other.failure_count;

@@ -16,6 +16,7 @@
 #include "vantu2/node_instance.h"
 #include "vantu2/node_model.h"
 #include "vantu2/obj_ref.h"
+#include "vantu2/query_transitions.h"
 #include "vantu2/tree_hierarchy.h"
 #include "vantu2/tree_instance.h"
 #include "vantu2/validators.h"

@@ -9,6 +9,7 @@
 
 #include "vantu2/basic_types.h"
 #include "vantu2/log_info.h"
+#include "vantu2/query_transitions.h"
 
 // Records of the replay's queries over a log: what to look for and what was found.
 namespace vantu
@@ -36,20 +37,15 @@ struct QueryInfo
   std::string typeStr() const;
 };
 
-struct QueryTransition
-{
-  LogTransition transition;
-  Microseconds duration{0};
-};
-
 struct QueryResults
 {
-  std::vector<QueryTransition> transitions;
+  QueryTransitions transitions;
   Microseconds running_duration{0};
   int32_t success_count = 0;
   int32_t failure_count = 0;
 
-  // Appends the transitions of `other` and adds up its totals; `other` may be this record.
+  // Appends the transitions of `other`, sharing them, and adds up its totals; `other` may be this
+  // record.
   void append(const QueryResults& other);
 };
 

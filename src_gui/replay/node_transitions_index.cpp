@@ -32,7 +32,7 @@ NodeTransitionsIndex::NodeTransitionsIndex(const std::vector<vantu::LogTransitio
   {
     _offsets[uid + 1] += _offsets[uid];
   }
-  _entries.resize(_offsets[kUidCount]);
+  auto entries = std::make_shared<vantu::QueryTransitions::Block>(_offsets[kUidCount]);
   _totals.assign(kUidCount, {});
 
   std::vector<std::size_t> next(_offsets.begin(), _offsets.end() - 1);
@@ -44,7 +44,7 @@ NodeTransitionsIndex::NodeTransitionsIndex(const std::vector<vantu::LogTransitio
     // A run lasts until the node's next transition, whatever its status.
     if (open_run[uid] != kNoRun)
     {
-      vantu::QueryTransition& run = _entries[open_run[uid]];
+      vantu::QueryTransition& run = (*entries)[open_run[uid]];
       run.duration = transition.timestamp - run.transition.timestamp;
       totals.running_duration += run.duration;
       open_run[uid] = kNoRun;
@@ -63,8 +63,9 @@ NodeTransitionsIndex::NodeTransitionsIndex(const std::vector<vantu::LogTransitio
       default:
         continue;
     }
-    _entries[next[uid]++] = {transition, Microseconds{0}};
+    (*entries)[next[uid]++] = {transition, Microseconds{0}};
   }
+  _entries = std::move(entries);
 }
 
 vantu::QueryResults NodeTransitionsIndex::results(unsigned uid) const
@@ -80,8 +81,7 @@ void NodeTransitionsIndex::appendResults(unsigned uid, vantu::QueryResults& into
   {
     return;
   }
-  into.transitions.insert(into.transitions.end(), _entries.begin() + std::ptrdiff_t(_offsets[uid]),
-                          _entries.begin() + std::ptrdiff_t(_offsets[uid + 1]));
+  into.transitions.append(_entries, _offsets[uid], _offsets[uid + 1] - _offsets[uid]);
   const Totals& totals = _totals[uid];
   into.running_duration += totals.running_duration;
   into.success_count += totals.success_count;

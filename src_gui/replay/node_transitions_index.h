@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <vantu2/basic_types.h>
@@ -9,8 +10,8 @@
 #include <vantu2/log_query.h>
 
 // The query results of every node of a log, gathered in one pass over its transitions, so that
-// a query over many nodes costs the size of its results rather than one walk of the log per
-// node. Per node: its RUNNING transitions, each lasting until the node's next transition (0
+// a query over many nodes costs one reference per node rather than one walk of the log per node
+// or a copy of its results, which it shares. Per node: its RUNNING transitions, each lasting until the node's next transition (0
 // when none follows), and its SUCCESS and FAILURE transitions, in log order; other statuses are
 // left out.
 class NodeTransitionsIndex
@@ -22,7 +23,7 @@ public:
   // The results of one node; empty for a node the log never names (a uid beyond 16 bits
   // included).
   vantu::QueryResults results(unsigned uid) const;
-  // Appends the node's transitions to `into` and adds its totals.
+  // Appends the node's transitions to `into`, sharing them, and adds its totals.
   void appendResults(unsigned uid, vantu::QueryResults& into) const;
 
 private:
@@ -37,5 +38,5 @@ private:
   // log names no node.
   std::vector<std::size_t> _offsets;
   std::vector<Totals> _totals;
-  std::vector<vantu::QueryTransition> _entries;
+  std::shared_ptr<const vantu::QueryTransitions::Block> _entries;
 };

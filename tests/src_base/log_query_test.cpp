@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,11 +18,13 @@ namespace
 {
 QueryResults Results(std::vector<uint16_t> uids, int64_t running, int32_t successes, int32_t failures)
 {
-  QueryResults results;
+  std::vector<vantu::QueryTransition> entries;
   for (const uint16_t uid : uids)
   {
-    results.transitions.push_back({{Microseconds{uid * 100}, uid, NodeStatus::RUNNING}, Microseconds{uid}});
+    entries.push_back({{Microseconds{uid * 100}, uid, NodeStatus::RUNNING}, Microseconds{uid}});
   }
+  QueryResults results;
+  results.transitions = std::move(entries);
   results.running_duration = Microseconds{running};
   results.success_count = successes;
   results.failure_count = failures;
@@ -79,6 +83,53 @@ TEST(QueryResults, AppendKeepsOrderAndAddsTotals)
   EXPECT_EQ(results.running_duration, Microseconds{84});
   EXPECT_EQ(results.success_count, 6);
   EXPECT_EQ(results.failure_count, 10);
+}
+
+// Lists share the blocks they take from, and read the same through every access.
+TEST(QueryTransitions, SharedPartsReadInOrder)
+{
+  using vantu::QueryTransition;
+  using vantu::QueryTransitions;
+  auto block = std::make_shared<QueryTransitions::Block>();
+  for (uint16_t uid = 0; uid < 6; ++uid)
+  {
+    block->push_back({{Microseconds{uid}, uid, NodeStatus::SUCCESS}, Microseconds{0}});
+  }
+  QueryTransitions list{{{Microseconds{9}, 9, NodeStatus::FAILURE}, Microseconds{0}}};
+  list.append(block, 4, 2);
+  list.append(block, 1, 0);
+  list.append(block, 0, 1);
+  list.append(list);
+
+  const std::vector<uint16_t> expected{9, 4, 5, 0, 9, 4, 5, 0};
+  ASSERT_EQ(list.size(), expected.size());
+  std::vector<uint16_t> iterated;
+  for (const QueryTransition& entry : list)
+  {
+    iterated.push_back(entry.transition.node_uid);
+  }
+  EXPECT_EQ(iterated, expected);
+  std::vector<uint16_t> indexed;
+  std::vector<uint16_t> walked;
+  for (std::size_t i = 0; i < list.size(); ++i)
+  {
+    indexed.push_back(list[i].transition.node_uid);
+  }
+  for (const std::span<const QueryTransition> run : list.runs())
+  {
+    EXPECT_FALSE(run.empty()) << "an empty part leaves no run";
+    for (const QueryTransition& entry : run)
+    {
+      walked.push_back(entry.transition.node_uid);
+    }
+  }
+  EXPECT_EQ(indexed, expected);
+  EXPECT_EQ(walked, expected);
+  EXPECT_EQ(list.back().transition.node_uid, 0);
+  EXPECT_EQ(&list[1], block->data() + 4) << "shared, not copied";
+  const QueryTransitions none;
+  EXPECT_TRUE(none.empty());
+  EXPECT_TRUE(none.begin() == none.end());
 }
 
 TEST(LogMetaTypes, RegisteredUnderTheirNames)

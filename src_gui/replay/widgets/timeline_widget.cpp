@@ -187,18 +187,22 @@ void TimelineWidget::paintEvent(QPaintEvent* event)
     // Spans are cut a few pixels outside the inner area, and ticks reach two pixels left.
     LaneCoverage bars(-kCoverageReach, inner.width() + kCoverageReach);
     LaneCoverage ticks(-kCoverageReach, inner.width() + kCoverageReach);
-    for (const vantu::QueryTransition& result : query.results.transitions)
+    // Run by run, so that the inner loop walks plain memory: a lane may hold millions.
+    for (const std::span<const vantu::QueryTransition> run : query.results.transitions.runs())
     {
-      const auto span = area.span(result.transition.timestamp, result.duration);
-      if (!span)
+      for (const vantu::QueryTransition& result : run)
       {
-        continue;
-      }
-      bars.add(span->x0, span->x1);
-      const BT::NodeStatus status = result.transition.status;
-      if (status == BT::NodeStatus::SUCCESS || status == BT::NodeStatus::FAILURE)
-      {
-        ticks.add(span->x1 - kTickWidth + 1, span->x1 + 1);
+        const auto span = area.span(result.transition.timestamp, result.duration);
+        if (!span)
+        {
+          continue;
+        }
+        bars.add(span->x0, span->x1);
+        const BT::NodeStatus status = result.transition.status;
+        if (status == BT::NodeStatus::SUCCESS || status == BT::NodeStatus::FAILURE)
+        {
+          ticks.add(span->x1 - kTickWidth + 1, span->x1 + 1);
+        }
       }
     }
     const auto fill = [&](const LaneCoverage& coverage, const QColor& color) {

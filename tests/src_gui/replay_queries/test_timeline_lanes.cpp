@@ -90,17 +90,19 @@ TEST(TimelineLanes, MergedRunsPaintWhatEveryResultWould)
     query->color = color;
     query->order = int(lanes.size());
     // Runs of every length, some beyond either end of the range, with their successes and failures.
+    std::vector<vantu::QueryTransition> results;
     for (int i = 0; i < 3'000; ++i)
     {
       const Microseconds at = start + Microseconds{std::int64_t(random() % 60'000) - 5'000};
       const Microseconds length{std::int64_t(random() % (i % 3 == 0 ? 4'000 : 60))};
       const auto ending = random() % 2 == 0 ? BT::NodeStatus::SUCCESS : BT::NodeStatus::FAILURE;
-      query->results.transitions.push_back({{at, 1, BT::NodeStatus::RUNNING}, length});
+      results.push_back({{at, 1, BT::NodeStatus::RUNNING}, length});
       if (i % 5 == 0)
       {
-        query->results.transitions.push_back({{at + length, 1, ending}, Microseconds{0}});
+        results.push_back({{at + length, 1, ending}, Microseconds{0}});
       }
     }
+    query->results.transitions = std::move(results);
     lanes.push_back(query);
   }
 
