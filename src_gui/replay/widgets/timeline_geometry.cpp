@@ -3,18 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
-// Pixels beyond the inner area where far ends of a bar are cut.
-constexpr double kOutside = 4.0;
-}
-
 TimelineGeometry::TimelineGeometry(int width, int height, int margin, Microseconds start, Microseconds duration)
   : _width(width)
   , _height(height)
   , _margin(margin)
   , _start(start)
   , _duration(duration)
+  , _scale(double(duration.count()) - 1.0)
+  , _inner_width(inner().width())
+  , _pixels_per_microsecond(_inner_width / _scale)
 {
 }
 
@@ -32,23 +29,6 @@ int TimelineGeometry::laneHeight(int lanes) const
 {
   const int rows = inner().height();
   return lanes > 0 && rows > 0 ? rows / lanes : 0;
-}
-
-std::optional<TimelineGeometry::Span> TimelineGeometry::span(Microseconds timestamp, Microseconds length) const
-{
-  // The scale divides by the duration less one microsecond, so that a transition lasting that
-  // long from the start fills the whole width.
-  const double scale = double(_duration.count()) - 1.0;
-  if (scale <= 0.0)
-  {
-    return std::nullopt;
-  }
-  const double width = inner().width();
-  const double from = double((timestamp - _start).count()) / scale;
-  const auto pixel = [width](double x) {
-    return int(std::lround(std::clamp(x, -kOutside, width + kOutside)));
-  };
-  return Span{pixel(width * from), pixel((double(length.count()) / scale + from) * width)};
 }
 
 std::optional<Microseconds> TimelineGeometry::timeAt(QPoint position) const
