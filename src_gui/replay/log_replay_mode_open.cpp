@@ -138,8 +138,6 @@ bool LogReplayMode::loadParsedLog(const QString& path, const LogParser& parser)
   const std::size_t count = info->transitions.size();
   const Microseconds first = info->transitions.front().timestamp;
   const Microseconds last = info->transitions.back().timestamp;
-  // The scan of every transition for the nodes to name runs while the trees load.
-  auto used = StartWorkerTask([&info] { return vantu::UsedNodeUids(info->transitions); });
   if (!loadTree(path, parser.getTreeXML()))
   {
     qDebug() << "treeNotReady";
@@ -147,12 +145,8 @@ bool LogReplayMode::loadParsedLog(const QString& path, const LogParser& parser)
   }
   _log_info = info;
 
-  // Names come from the project store, which only this thread may read; the table task then
-  // needs no lookup of its own.
-  auto model = std::make_unique<TransitionsModel>(_data_controller);
-  vantu::NameTransitionNodes(*model, AwaitWorkerTask(used),
-                             [this](uint16_t uid) { return _data_controller->getNodeNameWithUID(uid); });
   // The futures wait for their tasks when destroyed, so nothing they use goes before them.
+  auto model = std::make_unique<TransitionsModel>(_data_controller);
   auto table = StartWorkerTask([&model, &info] {
     QElapsedTimer timer;
     timer.start();
@@ -160,6 +154,7 @@ bool LogReplayMode::loadParsedLog(const QString& path, const LogParser& parser)
     model->setLogRows(std::shared_ptr<const std::vector<vantu::LogTransition>>(info, &info->transitions));
     return timer.elapsed();
   });
+  auto used = StartWorkerTask([&info] { return vantu::UsedNodeUids(info->transitions); });
   auto snapshots = StartWorkerTask([&info] {
     QElapsedTimer timer;
     timer.start();
@@ -183,6 +178,9 @@ bool LogReplayMode::loadParsedLog(const QString& path, const LogParser& parser)
 
   _load_progress->setStage("Generate table...");
   logTiming("Generate table: ", AwaitWorkerTask(table));
+  // Names come from the project store, which only this thread may read.
+  vantu::NameTransitionNodes(*model, AwaitWorkerTask(used),
+                             [this](uint16_t uid) { return _data_controller->getNodeNameWithUID(uid); });
   _transitions_widget->setModel(model.release(), first, last - first);
   _load_progress->setStage("Generate snapshots...");
   logTiming("Generate snapshots: ", AwaitWorkerTask(snapshots));
