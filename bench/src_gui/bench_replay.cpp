@@ -1,9 +1,11 @@
-// The log replay on a long log: what a 10,000,000-transition FileLogger2 log of a 1,000-node tree
-// costs in memory; opening it against the parser plug-in's own parse, with the growth of the
-// resident set at its peak; 10,000 random seeks of the player; one playback tick while three
-// 1,000-node canvases are open. The logs are written into a temporary folder that goes when the
-// benchmark ends. Memory figures hold for a benchmark run on its own (--benchmark_filter), as
-// memory freed by an earlier one is reused.
+// The log replay on long logs of a 1,000-node tree, each against its goal in the same run: what a
+// 10,000,000-transition FileLogger2 log costs in memory; opening it against the parser plug-in's
+// own parse, with the memory it holds once open; opening a 1,000,000-record flat-buffer log
+// against its parse and the canvas's goal; the query "*" over every node of the long log until
+// the timeline shows it, against one copy of its results; 10,000 random seeks of the player; one
+// playback tick while three 1,000-node canvases are open. The logs are written into a temporary
+// folder that goes when the benchmark ends. Memory figures hold for a benchmark run on its own
+// (--benchmark_filter), as memory freed by an earlier one is reused.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -24,7 +26,9 @@
 
 #include <vantu2/log_snapshots.h>
 
+#include "fbl_builder.h"
 #include "file_logger2_writer.h"
+#include "headless_mode.h"
 #include "log_parser.h"
 #include "mainwindow.h"
 #include "paint_counter.h"
@@ -32,7 +36,11 @@
 #include "replay/log_player.h"
 #include "replay/log_preparation.h"
 #include "replay/log_replay_mode.h"
+#include "replay/new_query.h"
+#include "replay/queries_model.h"
+#include "replay/widgets/query_builder_widget.h"
 #include "replay/widgets/replay_controls_widget.h"
+#include "replay/widgets/timeline_widget.h"
 #include "utils/transitions_model.h"
 #include "view_controller.h"
 #include "widgets/graphics_widget.h"
@@ -42,6 +50,7 @@ namespace
 {
 constexpr int kTransitions = 10'000'000;
 constexpr int kTickTransitions = 1'000'000;
+constexpr int kFlatBufferRecords = 1'000'000;
 constexpr int kNodes = 1'000;
 constexpr int kGroup = 50;
 constexpr std::int64_t kFirst = 1'700'000'000'000'000;
@@ -103,6 +112,39 @@ const QString& LongLog()
   return path;
 }
 
+// The same tree and transitions as a flat-buffer log, whose tree comes as tables.
+const QString& FlatBufferLog()
+{
+  static const QString path = [] {
+    test_logs::FblTree tree{1, {{1, {}, 0, "root", "Sequence", {}}}, {{"Sequence", 3, {}}, {"AlwaysSuccess", 1, {}}}};
+    uint16_t uid = 2;
+    while (uid <= kNodes)
+    {
+      const std::size_t group = tree.nodes.size();
+      tree.nodes[0].children_uid.push_back(uid);
+      tree.nodes.push_back({uid++, {}, 0, "group", "Sequence", {}});
+      for (int i = 1; i < kGroup && uid <= kNodes; ++i)
+      {
+        tree.nodes[group].children_uid.push_back(uid);
+        tree.nodes.push_back({uid++, {}, 0, "leaf", "AlwaysSuccess", {}});
+      }
+    }
+    QByteArray records;
+    records.reserve(qsizetype{kFlatBufferRecords} * 12);
+    static const uint8_t cycle[] = {1, 2, 0};
+    for (std::int64_t i = 0; i < kFlatBufferRecords; ++i)
+    {
+      const std::int64_t time = kFirst + i * kSpacing;
+      records += test_logs::FblRecord(uint32_t(time / 1'000'000), uint32_t(time % 1'000'000),
+                                      uint16_t(1 + (i * 7) % kNodes), 0, cycle[(i / kNodes) % 3]);
+    }
+    const QString file = Folder().filePath("long.fbl");
+    QFile out(file);
+    return out.open(QIODevice::WriteOnly) && out.write(test_logs::FblLog(tree, records)) > 0 ? file : QString();
+  }();
+  return path;
+}
+
 // The program's log plug-ins, loaded once from beside the benchmark.
 void RegisterLogPlugins()
 {
@@ -110,11 +152,11 @@ void RegisterLogPlugins()
   (void)registered;
 }
 
-// The FileLogger2 parser; null when it is not there.
-std::shared_ptr<LogParser> Tessaly()
+// The program's log plug-in of that name; null when it is not there.
+std::shared_ptr<LogParser> Parser(const QString& name)
 {
   RegisterLogPlugins();
-  return PluginRegistry<LogParser>::instance().get("Tessaly");
+  return PluginRegistry<LogParser>::instance().get(name);
 }
 
 // Parses the long log; false, with the benchmark skipped, when that cannot be done.
@@ -171,7 +213,7 @@ constexpr double kMB = 1024.0 * 1024.0;
 // the snapshots, each as the growth of the resident set it adds.
 void BM_LogMemory(benchmark::State& state)
 {
-  const std::shared_ptr<LogParser> parser = Tessaly();
+  const std::shared_ptr<LogParser> parser = Parser("Tessaly");
   for (auto _ : state)
   {
     const std::int64_t start = StatusBytes("VmRSS");
@@ -194,7 +236,7 @@ void BM_LogMemory(benchmark::State& state)
     table.show();
     QCoreApplication::processEvents();
     const std::int64_t shown = StatusBytes("VmRSS");
-    info->snapshots = vantu::CreateLogSnapshots(info->node_uids, info->transitions, 200);
+    info->snapshots = vantu::CreateLogSnapshots(info->node_uids, info->transitions, vantu::SnapshotSpacing(kNodes));
     const std::int64_t snapshots = StatusBytes("VmRSS");
     state.counters["parse_peak_MB"] = double(StatusBytes("VmHWM") - start) / kMB;
     state.counters["transitions_MB"] = double(parsed - start) / kMB;
@@ -210,56 +252,170 @@ void BM_LogMemory(benchmark::State& state)
 }
 BENCHMARK(BM_LogMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_OpenLog(benchmark::State& state)
+// The parser's own time on `path`: the better of two parses, the file being in the page cache for
+// both. 0, with the benchmark skipped, when the log cannot be parsed.
+double BestParseMs(benchmark::State& state, LogParser* parser, const QString& path)
 {
-  // The parser's own time: the better of two parses, the file being in the page cache for both.
-  const std::shared_ptr<LogParser> parser = Tessaly();
-  double parseMs = 0;
+  double best = 0;
   for (int i = 0; i < 2; ++i)
   {
     const auto started = std::chrono::steady_clock::now();
-    if (!ParseLongLog(state, parser.get()))
+    if (path.isEmpty() || parser == nullptr || !parser->parse(path))
     {
-      return;
+      state.SkipWithError("the log could not be written or parsed");
+      return 0;
     }
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-    parseMs = i == 0 ? ms : std::min(parseMs, ms);
+    best = i == 0 ? ms : std::min(best, ms);
     parser->clear();
   }
+  return best;
+}
 
-  MainWindow window;
-  window.resize(1600, 800);
-  window.show();
-  window.switchMode("Log Replay");
-  auto* mode = window.findChild<LogReplayMode*>();
-  double peak = 0;
-  for (auto _ : state)
+// The replay of a whole main window, shown at the program's size; nobody is asked anything.
+struct ReplayWindow
+{
+  ReplayWindow()
   {
+    window.resize(1600, 800);
+    window.show();
+    window.switchMode("Log Replay");
+    mode = window.findChild<LogReplayMode*>();
+  }
+
+  // Opens `path` as the user does, with the timing lines in Stages(); the memory the open log
+  // holds afterwards and its peak on the way go into the counters.
+  bool open(benchmark::State& state, const QString& path)
+  {
+    QCoreApplication::processEvents();
     const std::int64_t before = StatusBytes("VmRSS");
     ResetPeak();
     const QtMessageHandler previous = qInstallMessageHandler(RecordStage);
-    const bool opened = mode->openFile(LongLog());
+    const bool opened = mode->openFile(path);
     qInstallMessageHandler(previous);
-    peak = double(StatusBytes("VmHWM") - before);
+    QCoreApplication::processEvents();
+    state.counters["peak_MB"] = double(StatusBytes("VmHWM") - before) / kMB;
+    state.counters["held_MB"] = double(StatusBytes("VmRSS") - before) / kMB;
+    state.counters["resident_MB"] = double(StatusBytes("VmRSS")) / kMB;
     if (!opened)
     {
       state.SkipWithError("the log did not open");
+    }
+    return opened;
+  }
+
+  // The replay finds its parsers when the window makes it.
+  bool ready = (MakeUnattended(), RegisterLogPlugins(), true);
+  MainWindow window;
+  LogReplayMode* mode = nullptr;
+};
+
+constexpr double kCanvasGoalMs = 150;
+
+void CountStages(benchmark::State& state)
+{
+  state.counters["open_ms"] = Stages().value("Total loading time");
+  state.counters["display_ms"] = Stages().value("Display tree");
+  state.counters["display_goal_ms"] = kCanvasGoalMs;
+  state.counters["table_ms"] = Stages().value("Generate table");
+  state.counters["snapshots_ms"] = Stages().value("Generate snapshots");
+}
+
+// Goals: the open within twice the plug-in's parse; at most 450 MB held.
+void BM_OpenLog(benchmark::State& state)
+{
+  const double parseMs = BestParseMs(state, Parser("Tessaly").get(), LongLog());
+  if (parseMs == 0)
+  {
+    return;
+  }
+  ReplayWindow replay;
+  for (auto _ : state)
+  {
+    if (!replay.open(state, LongLog()))
+    {
       return;
     }
   }
+  CountStages(state);
   state.counters["parse_ms"] = parseMs;
-  state.counters["open_ms"] = Stages().value("Total loading time");
-  state.counters["open_per_parse"] = Stages().value("Total loading time") / parseMs;
-  state.counters["display_ms"] = Stages().value("Display tree");
-  state.counters["table_ms"] = Stages().value("Generate table");
-  state.counters["snapshots_ms"] = Stages().value("Generate snapshots");
-  state.counters["peak_MB"] = peak / kMB;
+  state.counters["open_goal_ms"] = 2 * parseMs;
+  state.counters["held_goal_MB"] = 450;
 }
 BENCHMARK(BM_OpenLog)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// Goal: the open within three times the plug-in's parse and the canvas's goal together.
+void BM_OpenFlatBufferLog(benchmark::State& state)
+{
+  const double parseMs = BestParseMs(state, Parser("Ombrell").get(), FlatBufferLog());
+  if (parseMs == 0)
+  {
+    return;
+  }
+  ReplayWindow replay;
+  for (auto _ : state)
+  {
+    if (!replay.open(state, FlatBufferLog()))
+    {
+      return;
+    }
+  }
+  CountStages(state);
+  state.counters["parse_ms"] = parseMs;
+  state.counters["open_goal_ms"] = 3 * (parseMs + kCanvasGoalMs);
+}
+BENCHMARK(BM_OpenFlatBufferLog)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The query "*" as the query builder sends it, until the builder lists it and the timeline has
+// painted it; goal 100 ms. The floor beside it: one walk over its results, the least that drawing
+// them can cost.
+void BM_QueryEveryNode(benchmark::State& state)
+{
+  ReplayWindow replay;
+  if (!replay.open(state, LongLog()))
+  {
+    return;
+  }
+  auto* builder = replay.window.findChild<QueryBuilderWidget*>();
+  TimelineWidget* timeline = replay.window.findChild<ReplayControlsWidget*>()->timeline();
+  PaintCounter painted;
+  painted.watch(timeline);
+  vantu::LogQuery::Ptr query;
+  for (auto _ : state)
+  {
+    query = vantu::NewQuery(vantu::QueryInfo::InstanceName, "*");
+    emit builder->queryRequested(query);
+    if (!painted.processUntilPainted(4) || builder->model()->rowCount() != 1)
+    {
+      state.SkipWithError("the query was not listed and drawn");
+      return;
+    }
+    state.PauseTiming();
+    builder->clear();
+    timeline->removeQueryResults(query->info.uid);
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+  }
+  const auto started = std::chrono::steady_clock::now();
+  Microseconds sum{0};
+  for (const std::span<const vantu::QueryTransition> run : query->results.transitions.runs())
+  {
+    for (const vantu::QueryTransition& result : run)
+    {
+      sum += result.transition.timestamp + result.duration;
+    }
+  }
+  benchmark::DoNotOptimize(sum);
+  state.counters["walk_floor_ms"] =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  state.counters["results"] = double(query->results.transitions.size());
+  state.counters["goal_ms"] = 100;
+}
+BENCHMARK(BM_QueryEveryNode)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 void BM_RandomSeeks(benchmark::State& state)
 {
-  const std::shared_ptr<LogParser> parser = Tessaly();
+  const std::shared_ptr<LogParser> parser = Parser("Tessaly");
   if (!ParseLongLog(state, parser.get()))
   {
     return;
@@ -267,7 +423,7 @@ void BM_RandomSeeks(benchmark::State& state)
   const std::shared_ptr<vantu::LogInfo> info = parser->getLogInfo();
   parser->clear();
   vantu::SortTransitions(*info);
-  info->snapshots = vantu::CreateLogSnapshots(info->node_uids, info->transitions, 200);
+  info->snapshots = vantu::CreateLogSnapshots(info->node_uids, info->transitions, vantu::SnapshotSpacing(kNodes));
   LogPlayer player;
   player.setLogInfo(info, NodeTransitionsIndex(info->transitions));
 
