@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "data_controller_fixture.h"
 #include "replay/new_query.h"
 #include "replay/node_transitions_index.h"
@@ -162,6 +165,56 @@ TEST_F(QueryEvaluationTest, GathersRunsAndResultsNodeByNode)
   EXPECT_EQ(index.results(2).transitions.size(), 3u);
   EXPECT_TRUE(index.results(4).transitions.empty());
   EXPECT_TRUE(index.results(2 + 65536).transitions.empty());  // no log uid has more than 16 bits
+}
+
+// A long log's index is built in groups of uids on threads of their own: every node's results
+// are still its own walk of the log, wherever the groups are cut.
+TEST(NodeTransitionsIndex, ALongLogGivesEachNodeItsOwnResults)
+{
+  constexpr std::size_t kCount = 4'000'000;
+  constexpr uint16_t kNodes = 9;
+  std::vector<vantu::LogTransition> log;
+  log.reserve(kCount);
+  uint32_t random = 7;
+  for (std::size_t i = 0; i < kCount; ++i)
+  {
+    random = random * 1103515245u + 12345u;
+    // Node 1 takes half of the log, so that a cut falls beside a crowded node.
+    const auto uid = uint16_t(i % 2 == 0 ? 1 : 2 + (random >> 8) % (kNodes - 1));
+    log.push_back(at(int64_t(i), uid, Status((random >> 20) % 5)));
+  }
+  const NodeTransitionsIndex index(log);
+  for (uint16_t uid = 0; uid <= kNodes + 1; ++uid)
+  {
+    std::vector<std::size_t> own;
+    for (std::size_t i = 0; i < log.size(); ++i)
+    {
+      if (log[i].node_uid == uid)
+      {
+        own.push_back(i);
+      }
+    }
+    std::vector<vantu::QueryTransition> expected;
+    Microseconds running_duration{0};
+    int32_t successes = 0;
+    for (std::size_t k = 0; k < own.size(); ++k)
+    {
+      const vantu::LogTransition& transition = log[own[k]];
+      const bool running = transition.status == Status::RUNNING;
+      if (running || transition.status == Status::SUCCESS || transition.status == Status::FAILURE)
+      {
+        const bool ended = running && k + 1 < own.size();
+        expected.push_back({transition, ended ? log[own[k + 1]].timestamp - transition.timestamp : Microseconds{0}});
+        running_duration += expected.back().duration;
+        successes += transition.status == Status::SUCCESS ? 1 : 0;
+      }
+    }
+    const vantu::QueryResults results = index.results(uid);
+    ASSERT_EQ(results.transitions.size(), expected.size()) << uid;
+    EXPECT_TRUE(std::ranges::equal(results.transitions, expected)) << uid;
+    EXPECT_EQ(results.running_duration, running_duration) << uid;
+    EXPECT_EQ(results.success_count, successes) << uid;
+  }
 }
 
 TEST_F(QueryEvaluationTest, TellsNothingFoundFromNothingExecuted)
