@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -22,7 +23,7 @@
 
 // Each log parser against the plainest way to get at the same data: reading the file's bytes
 // into memory once (FileLogger2, flat buffer), or the same SELECT through a forward-only query
-// that keeps nothing (SQLite). Each reports the growth of the resident set at its peak beside
+// that keeps nothing (SQLite, whose parse also shows its goal against that floor). Each reports the growth of the resident set at its peak beside
 // the size of what it delivers (transitions, uids and tree XML).
 namespace
 {
@@ -199,41 +200,56 @@ void BM_FblOmbrell(benchmark::State& state)
   });
 }
 
-void BM_SqliteForwardOnlySelect(benchmark::State& state)
+// The same SELECT through a forward-only query that steps over every row and keeps nothing, in
+// milliseconds.
+double ForwardOnlySelectMs(const QString& path)
 {
-  const QString& path = SqlitePath();
+  double ms = 0;
   {
     QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "bench_baseline");
     db.setDatabaseName(path);
     db.setConnectOptions("QSQLITE_OPEN_READONLY");
     db.open();
-    RunMeasured(state, [&] {
-      QSqlQuery query(db);
-      query.setForwardOnly(true);
-      query.prepare(kTransitionsQuery);
-      query.bindValue(":session_id", 1);
-      query.exec();
-      int64_t rows = 0;
-      while (query.next())
-      {
-        ++rows;
-      }
-      benchmark::DoNotOptimize(rows);
-      return int64_t{0};
-    });
+    const auto started = std::chrono::steady_clock::now();
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    query.prepare(kTransitionsQuery);
+    query.bindValue(":session_id", 1);
+    query.exec();
+    int64_t rows = 0;
+    while (query.next())
+    {
+      ++rows;
+    }
+    benchmark::DoNotOptimize(rows);
+    ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     db.close();
   }
   QSqlDatabase::removeDatabase("bench_baseline");
+  return ms;
 }
 
+void BM_SqliteForwardOnlySelect(benchmark::State& state)
+{
+  const QString& path = SqlitePath();
+  RunMeasured(state, [&] {
+    benchmark::DoNotOptimize(ForwardOnlySelectMs(path));
+    return int64_t{0};
+  });
+}
+
+// Goal: the parse within 1.3 times the forward-only SELECT, timed just before it.
 void BM_SqliteQuarrow(benchmark::State& state)
 {
   const QString& path = SqlitePath();
+  const double floorMs = ForwardOnlySelectMs(path);
   vantu::SqliteLogReader reader("bench_quarrow");
   RunMeasured(state, [&] {
     const auto log = reader.read(path, [](const QStringList&) { return qsizetype{0}; });
     return DeliveredBytes(state, log, kSqliteRows);
   });
+  state.counters["select_floor_ms"] = floorMs;
+  state.counters["goal_ms"] = 1.3 * floorMs;
 }
 }  // namespace
 

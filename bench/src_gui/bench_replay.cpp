@@ -321,24 +321,32 @@ void CountStages(benchmark::State& state)
   state.counters["snapshots_ms"] = Stages().value("Generate snapshots");
 }
 
-// Goals: the open within twice the plug-in's parse; at most 450 MB held.
-void BM_OpenLog(benchmark::State& state)
+// Opens `path` in a new window after timing its parser alone; the parser's milliseconds, or 0
+// with the benchmark skipped.
+double OpenAfterParse(benchmark::State& state, const QString& parser, const QString& path)
 {
-  const double parseMs = BestParseMs(state, Parser("Tessaly").get(), LongLog());
+  const double parseMs = BestParseMs(state, Parser(parser).get(), path);
   if (parseMs == 0)
   {
-    return;
+    return 0;
   }
   ReplayWindow replay;
   for (auto _ : state)
   {
-    if (!replay.open(state, LongLog()))
+    if (!replay.open(state, path))
     {
-      return;
+      return 0;
     }
   }
   CountStages(state);
   state.counters["parse_ms"] = parseMs;
+  return parseMs;
+}
+
+// Goals: the open within twice the plug-in's parse; at most 450 MB held.
+void BM_OpenLog(benchmark::State& state)
+{
+  const double parseMs = OpenAfterParse(state, "Tessaly", LongLog());
   state.counters["open_goal_ms"] = 2 * parseMs;
   state.counters["held_goal_MB"] = 450;
 }
@@ -347,21 +355,7 @@ BENCHMARK(BM_OpenLog)->Unit(benchmark::kMillisecond)->Iterations(1);
 // Goal: the open within three times the plug-in's parse and the canvas's goal together.
 void BM_OpenFlatBufferLog(benchmark::State& state)
 {
-  const double parseMs = BestParseMs(state, Parser("Ombrell").get(), FlatBufferLog());
-  if (parseMs == 0)
-  {
-    return;
-  }
-  ReplayWindow replay;
-  for (auto _ : state)
-  {
-    if (!replay.open(state, FlatBufferLog()))
-    {
-      return;
-    }
-  }
-  CountStages(state);
-  state.counters["parse_ms"] = parseMs;
+  const double parseMs = OpenAfterParse(state, "Ombrell", FlatBufferLog());
   state.counters["open_goal_ms"] = 3 * (parseMs + kCanvasGoalMs);
 }
 BENCHMARK(BM_OpenFlatBufferLog)->Unit(benchmark::kMillisecond)->Iterations(1);
