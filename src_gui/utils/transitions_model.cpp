@@ -78,15 +78,18 @@ void TransitionsModel::setLogRows(std::shared_ptr<const std::vector<vantu::LogTr
   _prev_statuses.assign(transitions.size(), std::uint8_t(BT::NodeStatus::IDLE));
   std::vector<std::uint8_t> previous(std::size_t{std::numeric_limits<uint16_t>::max()} + 1,
                                      std::uint8_t(BT::NodeStatus::IDLE));
+  // One pass over the rows, which a log may bring by the million, also tells their order.
+  bool sorted = true;
   for (std::size_t row = 0; row < transitions.size(); ++row)
   {
     std::uint8_t& before = previous[transitions[row].node_uid];
     _prev_statuses[row] = before;
     before = std::uint8_t(transitions[row].status);
+    sorted &= row == 0 || transitions[row - 1].timestamp <= transitions[row].timestamp;
   }
   _sorted_rows.clear();
   _rank.clear();
-  _out_of_order = !std::ranges::is_sorted(transitions, {}, &vantu::LogTransition::timestamp);
+  _out_of_order = !sorted;
   if (_out_of_order)
   {
     buildSortedIndex();
