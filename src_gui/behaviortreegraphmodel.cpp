@@ -36,8 +36,6 @@ constexpr int kWriteBackDelayMs = 100;
 constexpr std::size_t kProgressDialogAbove = 100;
 constexpr std::size_t kProgressStep = 25;
 constexpr std::size_t kProgressFineAbove = 2599;
-// Without a dialog, pending widget events are delivered this often while a large tree is laid.
-constexpr std::size_t kPostedEventsFlushStep = 10;
 constexpr const char* kRootName = "Root";
 
 std::atomic<BtGraphics::NodeId> gNextNodeId{0};
@@ -719,16 +717,18 @@ bool BehaviorTreeInstanceGraphModel::deleteNode(NodeId nodeId)
 int BehaviorTreeInstanceGraphModel::deleteNodes(const std::vector<NodeId>& nodeIds)
 {
   int deleted = 0;
-  runDeletionBatch([&] {
-    for (const NodeId id : nodeIds)
-    {
-      deleted += deleteNode(id) ? 1 : 0;
-    }
-  });
+  runDeletionBatch(
+      [&] {
+        for (const NodeId id : nodeIds)
+        {
+          deleted += deleteNode(id) ? 1 : 0;
+        }
+      },
+      itemsOfNodes(nodeIds.size()));
   return deleted;
 }
 
-void BehaviorTreeInstanceGraphModel::runDeletionBatch(const std::function<void()>& deletions)
+void BehaviorTreeInstanceGraphModel::runDeletionBatch(const std::function<void()>& deletions, std::size_t changes)
 {
   if (_removal_batch)
   {
@@ -741,7 +741,7 @@ void BehaviorTreeInstanceGraphModel::runDeletionBatch(const std::function<void()
   {
     _removal_batch.emplace();
     const auto end = qScopeGuard([this, &removed] { removed = *std::exchange(_removal_batch, std::nullopt); });
-    BtGraphics::BtSceneBatchGuard batch(_scene);
+    BtGraphics::BtSceneBatchGuard batch(_scene, changes);
     deletions();
   }
   if (removed.empty())
@@ -796,7 +796,7 @@ bool BehaviorTreeInstanceGraphModel::deleteNodeKeepConnection(NodeId nodeId)
 
 void BehaviorTreeInstanceGraphModel::deleteNodeAndChildren(NodeId nodeId)
 {
-  runDeletionBatch([this, nodeId] { deleteSubtreePostOrder(nodeId); });
+  runDeletionBatch([this, nodeId] { deleteSubtreePostOrder(nodeId); }, BtGraphics::BtSceneBatchGuard::UnknownChanges);
 }
 
 void BehaviorTreeInstanceGraphModel::deleteSubtreePostOrder(NodeId nodeId)
@@ -977,14 +977,6 @@ vantu::Valid BehaviorTreeInstanceGraphModel::appendTree(NodeId rootNode, const T
         }
         // Also without a dialog: automation clients are answered while a large tree is laid.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-      }
-      else if (large && k % kPostedEventsFlushStep == 0)
-      {
-        // Qt merges a widget's repeated layout requests by scanning every pending event; left
-        // to pile up over thousands of new widgets, that scan makes loading quadratic. Only the
-        // widgets' own requests: each of the scene's pending passes walks every item laid so far.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::PolishRequest);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
       }
       NodeInfo* info = getNodeInfo(id);
       if (info == nullptr)

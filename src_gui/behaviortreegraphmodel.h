@@ -165,6 +165,9 @@ public:
   void addConnection(ConnectionId connectionId);
   bool deleteConnection(ConnectionId connectionId);
   bool deleteNode(NodeId nodeId);
+  // About how many canvas items that many nodes take: each its item, its widget's proxy and the
+  // edge from its parent (see BtSceneBatchGuard).
+  static constexpr std::size_t itemsOfNodes(std::size_t nodes) { return 3 * nodes; }
   // Removes several nodes with one validity and port check and one write-back for all of them;
   // the signals of each removal follow the checks. Returns how many of them were known.
   int deleteNodes(const std::vector<NodeId>& nodeIds);
@@ -408,7 +411,8 @@ private:
   void forgetWriteBackOrder();
   void deleteSubtreePostOrder(NodeId nodeId);
   // Runs `deletions` as one batch of removals (see deleteNodes); a batch inside a batch joins it.
-  void runDeletionBatch(const std::function<void()>& deletions);
+  // `changes`: about how many items go (see BtSceneBatchGuard).
+  void runDeletionBatch(const std::function<void()>& deletions, std::size_t changes);
   void deleteDetachedItems();
   bool isRootNode(NodeId nodeId) const;
   bool searchHolds(vantu::UID uid) const;

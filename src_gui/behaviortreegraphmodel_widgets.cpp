@@ -3,6 +3,7 @@
 // widget shows lives in the node's record, so a widget made later shows the same.
 #include "behaviortreegraphmodel.h"
 
+#include <QCoreApplication>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -51,13 +52,29 @@ NodeWidget* BehaviorTreeInstanceGraphModel::nodeWidget(NodeId nodeId)
 
 void BehaviorTreeInstanceGraphModel::makeAllNodeWidgets()
 {
-  const NodeWidget::SettingsBatch settings;
-  for (auto& [id, info] : _nodes_info)
+  std::vector<NodeId> ids;
+  for (const auto& [id, info] : _nodes_info)
   {
     if (info.widget == nullptr && info.item != nullptr)
     {
-      makeNodeWidget(id, info);
+      ids.push_back(id);
     }
+  }
+  for (std::size_t first = 0; first < ids.size(); first += kWidgetsPerTurn)
+  {
+    {
+      const NodeWidget::SettingsBatch settings;
+      for (std::size_t k = first; k < std::min(ids.size(), first + kWidgetsPerTurn); ++k)
+      {
+        if (NodeInfo* info = getNodeInfo(ids[k]); info != nullptr && info->widget == nullptr && info->item != nullptr)
+        {
+          makeNodeWidget(ids[k], *info);
+        }
+      }
+    }
+    // Each widget posts its layout and polish requests, and Qt merges a request by scanning
+    // every pending event: left to pile up over thousands of widgets, that scan is quadratic.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   }
 }
 

@@ -72,6 +72,7 @@ inline QJsonObject pointObject(QPointF point)
 // The child end of an edge: "inNodeId", or the misspelt "intNodeId" of older writers.
 inline QJsonValue childMember(const QJsonObject& connection)
 {
-  return connection.contains("inNodeId") ? connection.value("inNodeId") : connection.value("intNodeId");
+  const QJsonValue in = connection.value(QLatin1StringView("inNodeId"));
+  return in.isUndefined() ? connection.value(QLatin1StringView("intNodeId")) : in;
 }
 }  // namespace vantu::graph_json

@@ -59,7 +59,7 @@ QPointF transposed(QPointF point)
 
 ConnectionId readConnection(const QJsonObject& connection)
 {
-  return ConnectionId{graph_json::nodeId(connection.value("outNodeId"), BtGraphics::InvalidNodeId),
+  return ConnectionId{graph_json::nodeId(connection.value(QLatin1StringView("outNodeId")), BtGraphics::InvalidNodeId),
                       graph_json::nodeId(graph_json::childMember(connection), BtGraphics::InvalidNodeId)};
 }
 
@@ -323,19 +323,13 @@ void GraphModelSerializer::loadNode(const QJsonObject& nodeJson, bool transpose,
 
 void GraphModelSerializer::loadNodesAndConnections(const QJsonObject& json)
 {
-  loadNodesAndConnections(json, {});
-}
-
-void GraphModelSerializer::loadNodesAndConnections(const QJsonObject& json,
-                                                   const std::unordered_set<NodeId>& unchanged)
-{
   FlagsLockHelper lock(&_model, true, true);
+  const NodeWidget::SettingsBatch settings;
   // Handed on rather than set as "position-transpose" on a copy of every node object.
   const bool transpose = layoutOf(json) != _model.portLayout();
   for (const QJsonValue& element : json.value("nodes").toArray())
   {
-    const QJsonObject node = element.toObject();
-    loadNode(node, transpose, unchanged.contains(graph_json::nodeId(node.value("id"), 0)));
+    loadNode(element.toObject(), transpose, false);
   }
   for (const QJsonValue& element : json.value("connections").toArray())
   {
@@ -351,30 +345,50 @@ void GraphModelSerializer::loadState(const std::shared_ptr<QJsonDocument>& json)
   }
   {
     FlagsLockHelper lock(&_model, true, true);
+    const NodeWidget::SettingsBatch settings;
     const QJsonObject snapshot = json->object();
     const QJsonArray nodes = snapshot.value("nodes").toArray();
+    std::vector<std::pair<NodeId, QJsonObject>> ordered;
+    ordered.reserve(static_cast<std::size_t>(nodes.size()));
     std::unordered_map<NodeId, QJsonObject> byId;
     byId.reserve(static_cast<std::size_t>(nodes.size()));
     for (const QJsonValue& element : nodes)
     {
       const QJsonObject node = element.toObject();
-      byId.try_emplace(graph_json::nodeId(node.value("id"), 0), node);
+      const NodeId id = graph_json::nodeId(node.value(QLatin1StringView("id")), 0);
+      ordered.emplace_back(id, node);
+      byId.try_emplace(id, node);
     }
+    std::vector<ConnectionId> edgeOrder;
     std::unordered_map<ConnectionId, QJsonObject> edges;
     for (const QJsonValue& element : snapshot.value("connections").toArray())
     {
       const QJsonObject edge = element.toObject();
-      edges.try_emplace(readConnection(edge), edge);
+      const ConnectionId id = readConnection(edge);
+      edgeOrder.push_back(id);
+      edges.try_emplace(id, edge);
     }
 
+    // Snapshots share the objects of nodes that stayed as they were: such a node, found as it is
+    // on the canvas, is left alone, so that undoing an edit restores only what it changed.
+    const bool otherLayout = layoutOf(snapshot) != _model.portLayout();
     std::unordered_set<NodeId> unchanged;
+    std::unordered_set<NodeId> untouched;
     std::vector<NodeId> changed;
     for (const NodeId id : _model.thisTreeNodeIds())
     {
       const auto found = byId.find(id);
-      const auto* info = _model.getNodeInfo(id);
-      if (found != byId.end() && info != nullptr &&
-          nodeObject(id).value("internal-data") == found->second.value("internal-data"))
+      if (found == byId.end() || _model.getNodeInfo(id) == nullptr)
+      {
+        changed.push_back(id);
+        continue;
+      }
+      const QJsonObject current = nodeObject(id);
+      if (!otherLayout && current == found->second)
+      {
+        untouched.insert(id);
+      }
+      else if (current.value(QLatin1StringView("internal-data")) == found->second.value(QLatin1StringView("internal-data")))
       {
         unchanged.insert(id);
       }
@@ -383,13 +397,15 @@ void GraphModelSerializer::loadState(const std::shared_ptr<QJsonDocument>& json)
         changed.push_back(id);
       }
     }
-    const bool otherLayout = layoutOf(snapshot) != _model.portLayout();
     // Items come and go only when nodes are rebuilt or the layout changes; restoring an equal
     // snapshot keeps the scene's index and selection.
     std::optional<BtGraphics::BtSceneBatchGuard> batch;
-    if (!changed.empty() || unchanged.size() != byId.size() || otherLayout)
+    const std::size_t rebuilt = changed.size() + byId.size() - unchanged.size() - untouched.size();
+    if (rebuilt > 0 || otherLayout)
     {
-      batch.emplace(_model.scene());
+      // A transposed snapshot moves every node.
+      batch.emplace(_model.scene(),
+                    otherLayout ? BtGraphics::BtSceneBatchGuard::UnknownChanges : _model.itemsOfNodes(rebuilt));
     }
     _model.deleteNodes(changed);
     // Edges the snapshot also holds stay; the others go, and the missing ones are added below.
@@ -403,7 +419,20 @@ void GraphModelSerializer::loadState(const std::shared_ptr<QJsonDocument>& json)
 
     const QPointF rootPosition = graph_json::point(snapshot.value("root-position"));
     _model.setNodePosition(_model.getRootNodeId(), otherLayout ? transposed(rootPosition) : rootPosition);
-    loadNodesAndConnections(snapshot, unchanged);
+    for (const auto& [id, node] : ordered)
+    {
+      if (!untouched.contains(id))
+      {
+        loadNode(node, otherLayout, unchanged.contains(id));
+      }
+    }
+    for (const ConnectionId& edge : edgeOrder)
+    {
+      if (!_model.connectionExists(edge))
+      {
+        _model.addConnection(edge);
+      }
+    }
     if (otherLayout)
     {
       _model.autoArrangeNodes(_model.getRootNodeId());

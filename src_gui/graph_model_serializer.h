@@ -80,7 +80,6 @@ private:
   // `transpose` exchanges x and y of the position; `stateUnchanged` says that the node's widget
   // already holds the object's "internal-data".
   void loadNode(const QJsonObject& nodeJson, bool transpose, bool stateUnchanged);
-  void loadNodesAndConnections(const QJsonObject& json, const std::unordered_set<BtGraphics::NodeId>& unchanged);
   QString modelBackup(const vantu::NodeModel::Ptr& model) const;
   // saveNode, reusing the object last written for the node while its content is the same.
   QJsonObject nodeObject(BtGraphics::NodeId nodeId) const;

@@ -1,5 +1,7 @@
 // Canvas of a large tree: building and clearing it, repainting the view at two zoom levels and
-// selecting many nodes through the scene's helpers.
+// whole, and selecting many nodes through the scene's helpers. Nodes hold a stand-in widget, or
+// wait for theirs with the room it will take, as the nodes of a large tree that nobody has
+// looked at yet (10,000 and 30,000 of them).
 #include "bt_graphics/bt_connection_item.h"
 #include "bt_graphics/bt_graphics_scene.h"
 #include "bt_graphics/bt_graphics_view.h"
@@ -54,17 +56,26 @@ QWidget* formWidget(NodeId id)
 enum class Placeholder
 {
   Label = 0,
-  Form = 1
+  Form = 1,
+  // No widget yet: the room of a form.
+  Waiting = 2
 };
 
 BtNodeItem* makeNode(BtGraphicsScene& scene, NodeId id, QPointF pos, bool input, Placeholder kind)
 {
-  QWidget* widget = kind == Placeholder::Label ? labelWidget(id) : formWidget(id);
   auto* node = new BtNodeItem(id);
   node->setStyle(defaultNodeStyle());
   node->setHasInputPort(input);
   node->setHasOutputPort(true);
-  node->setEmbeddedWidget(widget);
+  if (kind == Placeholder::Waiting)
+  {
+    node->setContentSize({120, 90});
+    node->recomputeGeometry();
+  }
+  else
+  {
+    node->setEmbeddedWidget(kind == Placeholder::Label ? labelWidget(id) : formWidget(id));
+  }
   node->setPos(pos);
   scene.addItem(node);
   return node;
@@ -115,17 +126,25 @@ void BM_BuildScene(benchmark::State& state)
   state.counters["nodes"] = nodeCount;
   state.counters["edges"] = nodeCount - 1;
 }
-BENCHMARK(BM_BuildScene)->Args({3000, 0})->Args({3000, 1})->Unit(benchmark::kMillisecond)->Iterations(3);
+// Arguments: nodes, placeholder kind (0 label, 1 form, 2 waiting for its widget).
+BENCHMARK(BM_BuildScene)
+  ->Args({3000, 0})
+  ->Args({3000, 1})
+  ->Args({10000, 2})
+  ->Args({30000, 2})
+  ->Unit(benchmark::kMillisecond)
+  ->Iterations(3);
 
 // Clearing a canvas, as reloading a tree or undoing an edit does before the rebuild.
 void BM_ClearScene(benchmark::State& state)
 {
   const auto nodeCount = static_cast<int>(state.range(0));
+  const auto kind = static_cast<Placeholder>(state.range(1));
   for (auto _ : state)
   {
     state.PauseTiming();
     auto scene = std::make_unique<BtGraphicsScene>();
-    buildTree(*scene, nodeCount);
+    buildTree(*scene, nodeCount, kind);
     // A canvas the user has seen: its widgets have no events waiting any more.
     QCoreApplication::processEvents();
     state.ResumeTiming();
@@ -134,25 +153,33 @@ void BM_ClearScene(benchmark::State& state)
   }
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_ClearScene)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(3)->Complexity();
+BENCHMARK(BM_ClearScene)
+  ->Args({1000, 0})
+  ->Args({3000, 0})
+  ->Args({10000, 2})
+  ->Args({30000, 2})
+  ->Unit(benchmark::kMillisecond)
+  ->Iterations(3);
 
 struct ShownCanvas
 {
-  explicit ShownCanvas(Placeholder kind)
+  ShownCanvas(Placeholder kind, int nodeCount)
     : kind(kind)
+    , nodeCount(nodeCount)
   {
-    buildTree(scene, 3000, kind);
+    buildTree(scene, nodeCount, kind);
     view.resize(1280, 800);
     view.show();
     QApplication::processEvents();
   }
 
   Placeholder kind;
+  int nodeCount;
   BtGraphicsScene scene;
   BtGraphicsView view{&scene};
 };
 
-ShownCanvas& shownCanvas(Placeholder kind)
+ShownCanvas& shownCanvas(Placeholder kind, int nodeCount = 3000)
 {
   // One shown canvas at a time keeps the memory of the run small. It goes before the application
   // does: a widget destroyed after it crashes the exit.
@@ -161,10 +188,10 @@ ShownCanvas& shownCanvas(Placeholder kind)
   {
     ReleaseAfterBenchmarks([] { canvas.reset(); });
   }
-  if (!canvas || canvas->kind != kind)
+  if (!canvas || canvas->kind != kind || canvas->nodeCount != nodeCount)
   {
     canvas.reset();
-    canvas = std::make_unique<ShownCanvas>(kind);
+    canvas = std::make_unique<ShownCanvas>(kind, nodeCount);
   }
   return *canvas;
 }
@@ -189,6 +216,24 @@ void BM_Repaint(benchmark::State& state)
 }
 // Arguments: scale in percent, placeholder kind (0 label, 1 form).
 BENCHMARK(BM_Repaint)->Args({100, 0})->Args({30, 0})->Args({100, 1})->Args({30, 1})->Unit(benchmark::kMillisecond);
+
+// The whole tree in the view, as zoom to fit shows it: every node and edge in its overview form.
+void BM_RepaintWhole(benchmark::State& state)
+{
+  ShownCanvas& canvas = shownCanvas(Placeholder::Waiting, static_cast<int>(state.range(0)));
+  const QRectF whole = canvas.scene.itemsBoundingRect();
+  canvas.view.setSceneRect(whole);
+  canvas.view.fitInView(whole, Qt::KeepAspectRatio);
+  canvas.view.viewport()->repaint();
+  for (auto _ : state)
+  {
+    canvas.view.resetCachedContent();
+    canvas.view.viewport()->repaint();
+  }
+  state.counters["scale"] = canvas.view.getScale();
+  state.counters["goal_ms"] = 50;
+}
+BENCHMARK(BM_RepaintWhole)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
 
 void BM_SelectNodes(benchmark::State& state)
 {

@@ -1,15 +1,17 @@
 // Undo snapshots of a large canvas: writing one, restoring an equal one and one with a few
-// edited nodes, and the memory that a history of steps holds.
+// edited nodes, undoing and redoing the removal of 100 nodes, and the memory that a history of
+// steps holds. Each should follow the tree linearly, the restorations no more than the change.
 #include "behaviortreegraphmodel.h"
 #include "bench_tree.h"
 #include "data_controller.h"
 #include "view_controller.h"
-#include "widgets/node_widget.h"
+#include "widgets/node_internal_data.h"
 
 #include <bt_graphics/bt_graphics_scene.h>
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QUndoStack>
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -125,10 +127,9 @@ void BM_LoadStateTenChanged(benchmark::State& state)
   const auto original = fixture.model->currentState();
   for (const BtGraphics::NodeId id : fixture.someNodes(10))
   {
-    NodeWidget* widget = fixture.model->getNodeInfo(id)->widget;
-    QJsonObject edited = widget->saveState();
+    QJsonObject edited = NodeInternalData(*fixture.model->getNodeInfo(id)->instance);
     edited.insert("_name", "edited");
-    widget->loadState(edited);
+    fixture.model->setNodeState(id, edited);
   }
   const auto edited = std::make_shared<QJsonDocument>(fixture.model->saveCurrentState());
   bool toOriginal = true;
@@ -141,6 +142,25 @@ void BM_LoadStateTenChanged(benchmark::State& state)
     state.ResumeTiming();
   }
   state.SetComplexityN(state.range(0));
+}
+
+// Removes 100 nodes from across the tree as one step, then undoes and redoes it in turn.
+void BM_UndoRedoRemovalOf100(benchmark::State& state)
+{
+  Fixture fixture(static_cast<std::size_t>(state.range(0)));
+  fixture.model->deleteNodes(fixture.someNodes(100));
+  fixture.model->saveUndoState(REMOVE_SELECTION, QVariant());
+  Fixture::settle();
+  QUndoStack* stack = fixture.model->undoStack();
+  for (auto _ : state)
+  {
+    stack->canUndo() ? stack->undo() : stack->redo();
+    state.PauseTiming();
+    Fixture::settle();
+    state.ResumeTiming();
+  }
+  state.SetComplexityN(state.range(0));
+  state.counters["goal_ms"] = 50;
 }
 
 // One hundred moves of different nodes, each its own step; reports what the history holds
@@ -168,9 +188,10 @@ void BM_UndoHistoryMemory(benchmark::State& state)
   state.counters["snapshot_text_bytes"] = static_cast<double>(snapshotText);
 }
 
-BENCHMARK(BM_SaveCurrentState)->Arg(750)->Arg(1500)->Arg(3000)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(BM_LoadEqualState)->Arg(750)->Arg(1500)->Arg(3000)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(BM_LoadStateTenChanged)->Arg(750)->Arg(1500)->Arg(3000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_SaveCurrentState)->Arg(3000)->Arg(6000)->Arg(12000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_LoadEqualState)->Arg(3000)->Arg(6000)->Arg(12000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_LoadStateTenChanged)->Arg(3000)->Arg(6000)->Arg(12000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_UndoRedoRemovalOf100)->Arg(3000)->Arg(6000)->Arg(12000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_UndoHistoryMemory)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -1,6 +1,6 @@
-// Loading a large tree into a graph model with its widgets and items, plain and styled as the
-// program shows it, writing it back, removing nodes from it and describing its node widgets to an
-// automation client.
+// Loading a large tree into a graph model with its items, plain and styled as the program shows
+// it (the node widgets wait until the nodes are seen), writing it back, removing nodes from it,
+// making all its node widgets and describing them to an automation client.
 #include "behaviortreegraphmodel.h"
 #include "bench_tree.h"
 #include "data_controller.h"
@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <stdexcept>
@@ -188,10 +189,10 @@ void BM_LoadThreePortTree(benchmark::State& state)
   state.SetComplexityN(state.range(0));
 }
 
-// 100 actions from across a tree of 2,000, removed at once as a selection is.
+// 100 actions from across a tree, removed at once as a selection is.
 void BM_Delete100Nodes(benchmark::State& state)
 {
-  Fixture fixture(2000, true, Shape::ThreePortActions);
+  Fixture fixture(static_cast<std::size_t>(state.range(0)), true, Shape::ThreePortActions);
   for (auto _ : state)
   {
     state.PauseTiming();
@@ -219,6 +220,33 @@ void BM_Delete100Nodes(benchmark::State& state)
     fixture.unload(model);
     state.ResumeTiming();
   }
+  state.counters["goal_ms"] = 50;
+}
+
+// A canvas's node widgets made at once, as a picture of the whole tree needs them, and the time
+// per 1,000 of them: a view makes them a few at a time as the nodes come into sight.
+void BM_MakeAllNodeWidgets(benchmark::State& state)
+{
+  Fixture fixture(static_cast<std::size_t>(state.range(0)), true, Shape::ThreePortActions);
+  double seconds = 0;
+  for (auto _ : state)
+  {
+    state.PauseTiming();
+    auto model = fixture.load();
+    // As a shown canvas's scene, which keeps the rectangle its view measured.
+    fixture.scene.setSceneRect(fixture.scene.itemsBoundingRect());
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    model->makeAllNodeWidgets();
+    QCoreApplication::processEvents();
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.PauseTiming();
+    fixture.unload(model);
+    state.ResumeTiming();
+  }
+  state.counters["s_per_1000"] = seconds / static_cast<double>(state.iterations()) * 1000.0 / static_cast<double>(state.range(0));
+  state.counters["goal_s_per_1000"] = 0.5;
 }
 
 // What an automation client gets for the node widgets of a canvas: each one's widget tree with
@@ -228,14 +256,12 @@ void BM_NodeWidgetsUiTree(benchmark::State& state)
 {
   Fixture fixture(2000, true, Shape::ThreePortActions);
   auto model = fixture.load();
+  model->makeAllNodeWidgets();
   QCoreApplication::processEvents();
   std::vector<NodeWidget*> widgets;
   for (const auto id : model->allNodeIds())
   {
-    if (NodeWidget* widget = model->getNodeInfo(id)->widget)
-    {
-      widgets.push_back(widget);
-    }
+    widgets.push_back(model->getNodeInfo(id)->widget);
   }
   marionex::UIIntrospector introspector;
   marionex::UIIntrospector::TreeOptions options;
@@ -263,13 +289,14 @@ BENCHMARK(BM_LoadTree)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(BM_LoadThreePortTree)
-    ->Arg(500)
     ->Arg(2000)
-    ->Arg(4000)
+    ->Arg(10000)
+    ->Arg(30000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2)
     ->Complexity(benchmark::oN);
-BENCHMARK(BM_Delete100Nodes)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Delete100Nodes)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MakeAllNodeWidgets)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_NodeWidgetsUiTree)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_WriteBack)->ArgsProduct({{1000, 3000, 9000}, {0, 1}})->Unit(benchmark::kMillisecond);
 

@@ -6,6 +6,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -79,19 +80,20 @@ struct Canvas
     }
   }
 
+  // As a canvas makes the widgets of the nodes that come into sight: a few per event-loop turn,
+  // the turn's events run between them.
   void build(int count)
   {
-    // One read of the display settings for them all, as a canvas makes them.
-    const NodeWidget::SettingsBatch settings;
-    for (int i = 0; i < count; ++i)
+    constexpr int kWidgetsPerTurn = 20;
+    for (int first = 0; first < count; first += kWidgetsPerTurn)
     {
-      widgets.push_back(new NodeWidget(sampleNode(i)));
-      // Polished and laid out as they come, as a canvas lays a large tree.
-      if (i % 10 == 9)
+      // One read of the display settings for the turn's widgets, as a canvas makes them.
+      const NodeWidget::SettingsBatch settings;
+      for (int i = first; i < std::min(count, first + kWidgetsPerTurn); ++i)
       {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::PolishRequest);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        widgets.push_back(new NodeWidget(sampleNode(i)));
       }
+      QCoreApplication::processEvents();
     }
   }
   void embed()

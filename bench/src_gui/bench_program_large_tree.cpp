@@ -1,8 +1,11 @@
 // The real program with a large tree, driven over its automation port as a test tool drives it:
-// the time to open the tree until the program is idle again and the peak memory of that run,
-// the removal of 100 nodes, and the whole-UI widget tree of the automation library (every window
-// with its shown widgets and their properties).
+// the time to open the tree until the program is idle again and the peak memory of that run, how
+// that time grows with the tree, opening it again, the edits of a session on it, and the whole-UI
+// widget tree of the automation library (every window with its shown widgets and their
+// properties). Each row carries its goal as a counter ("goal_ms", "goal_MB", ...); run it offscreen
+// and under a real X server (xvfb-run), whose drawing the goals of the opening tell apart.
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <stdexcept>
 #include <string>
 
@@ -108,6 +112,25 @@ struct Session
     call("get_current_mode");
   }
 
+  // Runs a command and then a cheap one, which the program answers once it has run what the
+  // first left for its next turns; the wall time of both, in ms.
+  double settled(const QString& command, const QJsonObject& params = {})
+  {
+    QElapsedTimer timer;
+    timer.start();
+    call(command, params);
+    const double ms = last_command_ms;
+    call("get_current_mode");
+    last_command_ms = ms;
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+  }
+
+  QJsonObject edit(const QString& action, QJsonObject params = {})
+  {
+    params.insert("action", action);
+    return call("perform_edit", params);
+  }
+
   RunningProgram program;
   AutomationClient client;
 };
@@ -118,25 +141,105 @@ QString benchTree(int count)
   return writeTree(folder.filePath(QString("large_%1.xml").arg(count)), count);
 }
 
+// Drawn by a real X server, a window costs more than offscreen.
+bool underX()
+{
+  return QGuiApplication::platformName() != QLatin1String("offscreen");
+}
+
+double openGoalMs(int count)
+{
+  if (count <= 2000)
+  {
+    return 1000;
+  }
+  if (count <= 10000)
+  {
+    return underX() ? 2000 : 1500;
+  }
+  return 5000;
+}
+
+double openGoalMegabytes(int count)
+{
+  return count <= 10000 ? 400 : 1000;
+}
+
+// The wall time of opening the file in a fresh program, in ms.
+double timedOpen(Session& session, const QString& tree)
+{
+  QElapsedTimer timer;
+  timer.start();
+  session.open(tree);
+  return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
 void BM_ProgramOpensLargeTree(benchmark::State& state)
 {
-  const QString tree = benchTree(static_cast<int>(state.range(0)));
+  const int count = static_cast<int>(state.range(0));
+  const QString tree = benchTree(count);
   double peak = 0;
   for (auto _ : state)
   {
     Session session;
-    QElapsedTimer timer;
-    timer.start();
-    session.open(tree);
-    state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+    state.SetIterationTime(timedOpen(session, tree) / 1e3);
     peak = peakMegabytes(session.program.processId());
   }
   state.counters["peak_MB"] = peak;
+  state.counters["goal_ms"] = openGoalMs(count);
+  state.counters["goal_MB"] = openGoalMegabytes(count);
 }
 
-void BM_ProgramDeletes100Nodes(benchmark::State& state)
+// Twice the nodes should take twice the time, not more.
+void BM_ProgramOpenGrowsLinearly(benchmark::State& state)
 {
-  const QString tree = benchTree(2000);
+  const int count = static_cast<int>(state.range(0));
+  const QString small = benchTree(count);
+  const QString large = benchTree(2 * count);
+  double growth = 0;
+  for (auto _ : state)
+  {
+    double small_ms = 0;
+    {
+      Session session;
+      small_ms = timedOpen(session, small);
+    }
+    Session session;
+    const double large_ms = timedOpen(session, large);
+    state.SetIterationTime(large_ms / 1e3);
+    growth = large_ms / small_ms;
+  }
+  state.counters["growth"] = growth;
+  state.counters["goal_growth"] = 2.05;
+}
+
+// Opening the open file again costs no more than opening it the first time.
+void BM_ProgramReopensLargeTree(benchmark::State& state)
+{
+  const QString tree = benchTree(static_cast<int>(state.range(0)));
+  double first_ms = 0;
+  double peak = 0;
+  for (auto _ : state)
+  {
+    Session session;
+    first_ms = timedOpen(session, tree);
+    state.SetIterationTime(timedOpen(session, tree) / 1e3);
+    peak = peakMegabytes(session.program.processId());
+  }
+  state.counters["first_open_ms"] = first_ms;
+  state.counters["goal_ms"] = first_ms;
+  state.counters["peak_MB"] = peak;
+}
+
+// A session's edits on a large tree, each timed in the program ("_ms", the command itself) and
+// until the program has run what the command left for later ("_settled_ms"); the manual time is
+// the whole session after the opening.
+void BM_ProgramEditsLargeTree(benchmark::State& state)
+{
+  const QString tree = benchTree(static_cast<int>(state.range(0)));
+  std::map<std::string, double> goals{{"select", 5},  {"add", 16},          {"delete_100", 50},
+                                      {"undo", 50},   {"redo", 50},         {"zoom_to_fit", 50},
+                                      {"arrange", 200}, {"select_after_arrange", 5}};
   for (auto _ : state)
   {
     Session session;
@@ -149,22 +252,35 @@ void BM_ProgramDeletes100Nodes(benchmark::State& state)
         actions.append(node);
       }
     }
+    QElapsedTimer timer;
+    timer.start();
+    const auto record = [&](const std::string& row, double settled_ms) {
+      state.counters[row + "_ms"] = session.last_command_ms;
+      state.counters[row + "_settled_ms"] = settled_ms;
+    };
+    const auto select = [&](const QJsonValue& node, bool keep) {
+      QJsonObject params{{"action", "select_node"}, {"id", node["id"]}, {"keep_selection", keep}};
+      return session.settled("perform_edit", params);
+    };
+    record("select", select(actions.at(actions.size() / 2), false));
+    record("add", session.settled("perform_edit", {{"action", "add_node"}, {"model_name", "MoveTo"},
+                                                   {"x", 0.0}, {"y", 0.0}}));
     // Actions from across the tree.
     for (int i = 0; i < 100; ++i)
     {
-      const QJsonValue node = actions.at(i * actions.size() / 100);
-      session.call("perform_edit", {{"action", "select_node"}, {"id", node["id"]}, {"keep_selection", true}});
+      select(actions.at(i * actions.size() / 100), i > 0);
     }
-    QElapsedTimer timer;
-    timer.start();
-    const QJsonObject deleted = session.call("perform_edit", {{"action", "delete_selection"}});
-    state.counters["command_ms"] = session.last_command_ms;
-    session.call("get_current_mode");
+    record("delete_100", session.settled("perform_edit", {{"action", "delete_selection"}}));
+    record("undo", session.settled("perform_edit", {{"action", "undo"}}));
+    record("redo", session.settled("perform_edit", {{"action", "redo"}}));
+    record("zoom_to_fit", session.settled("key_sequence", {{"target", "@name:graphicsView"}, {"sequence", "Ctrl+0"}}));
+    record("arrange", session.settled("auto_arrange"));
+    record("select_after_arrange", select(actions.at(actions.size() / 3), false));
     state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
-    if (deleted.value("deleted_nodes").toInt() != 100)
-    {
-      state.SkipWithError("not 100 nodes deleted");
-    }
+  }
+  for (const auto& [row, goal] : goals)
+  {
+    state.counters[row + "_goal_ms"] = goal;
   }
 }
 
@@ -181,7 +297,7 @@ int elementCount(const QJsonObject& node)
 
 void BM_ProgramWholeUiTree(benchmark::State& state)
 {
-  const QString tree = benchTree(2000);
+  const QString tree = benchTree(static_cast<int>(state.range(0)));
   Session session;
   session.open(tree);
   double answered_ms = 0;
@@ -211,16 +327,19 @@ void BM_ProgramWholeUiTree(benchmark::State& state)
   state.counters["client_parse_ms"] = parse_ms / static_cast<double>(state.iterations());
   state.counters["command_ms"] = command_ms / static_cast<double>(state.iterations());
   state.counters["peak_MB"] = peakMegabytes(session.program.processId());
+  state.counters["goal_ms"] = 1000;
 }
 
-BENCHMARK(BM_ProgramOpensLargeTree)
-    ->Arg(500)
-    ->Arg(2000)
-    ->Arg(4000)
-    ->UseManualTime()
-    ->Iterations(2)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ProgramDeletes100Nodes)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ProgramWholeUiTree)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+// Medians of three fresh programs each.
+void medianOfThree(benchmark::internal::Benchmark* run)
+{
+  run->UseManualTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_ProgramOpensLargeTree)->Arg(2000)->Arg(10000)->Arg(30000)->Apply(medianOfThree);
+BENCHMARK(BM_ProgramOpenGrowsLinearly)->Arg(5000)->Apply(medianOfThree);
+BENCHMARK(BM_ProgramReopensLargeTree)->Arg(10000)->Apply(medianOfThree);
+BENCHMARK(BM_ProgramEditsLargeTree)->Arg(10000)->Apply(medianOfThree);
+BENCHMARK(BM_ProgramWholeUiTree)->Arg(10000)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

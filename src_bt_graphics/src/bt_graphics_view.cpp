@@ -124,9 +124,11 @@ void BtGraphicsView::centerScene()
   {
     return;
   }
-  // An empty rectangle makes the scene follow its items again.
+  // An empty rectangle makes the scene measure its items again; the measure is kept, since a
+  // scene that follows its items measures them all in each turn in which one moved.
   scene->setSceneRect(QRectF());
   const QRectF rect = scene->sceneRect();
+  scene->setSceneRect(rect);
   if (rect.width() > width() || rect.height() > height())
   {
     fitInView(rect, Qt::KeepAspectRatio);

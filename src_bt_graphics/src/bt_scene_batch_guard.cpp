@@ -2,10 +2,12 @@
 
 #include "bt_graphics/bt_graphics_scene.h"
 
+#include <utility>
+
 namespace BtGraphics
 {
 
-BtSceneBatchGuard::BtSceneBatchGuard(BtGraphicsScene* scene)
+BtSceneBatchGuard::BtSceneBatchGuard(BtGraphicsScene* scene, std::size_t changes)
   : _scene(scene)
 {
   if (!_scene)
@@ -14,10 +16,14 @@ BtSceneBatchGuard::BtSceneBatchGuard(BtGraphicsScene* scene)
   }
   if (_scene->_batchGuardDepth == 0)
   {
-    _scene->_savedIndexMethod = _scene->itemIndexMethod();
     _scene->clearSelection();
     _scene->setFocusItem(nullptr);
+  }
+  if (!_scene->_indexSwitchedOff && changes >= static_cast<std::size_t>(_scene->_nodesById.size()) / 4)
+  {
+    _scene->_savedIndexMethod = _scene->itemIndexMethod();
     _scene->setItemIndexMethod(QGraphicsScene::NoIndex);
+    _scene->_indexSwitchedOff = true;
   }
   ++_scene->_batchGuardDepth;
 }
@@ -32,7 +38,10 @@ BtSceneBatchGuard::~BtSceneBatchGuard()
   {
     // Before the index returns, which then takes each edge once where it ends up.
     _scene->updateDeferredEndpoints();
-    _scene->setItemIndexMethod(_scene->_savedIndexMethod);
+    if (std::exchange(_scene->_indexSwitchedOff, false))
+    {
+      _scene->setItemIndexMethod(_scene->_savedIndexMethod);
+    }
   }
 }
 

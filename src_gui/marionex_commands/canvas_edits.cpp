@@ -137,7 +137,7 @@ QJsonObject deleteSelection(const CurrentCanvas& canvas, const QJsonObject& /*pa
   int deletedNodes = 0;
   int deletedConnections = 0;
   {
-    BtGraphics::BtSceneBatchGuard guard(scene);
+    BtGraphics::BtSceneBatchGuard guard(scene, model.itemsOfNodes(nodes.size()) + connections.size());
     for (const BtGraphics::ConnectionId& connection : connections)
     {
       deletedConnections += model.deleteConnection(connection) ? 1 : 0;

@@ -103,7 +103,7 @@ const std::vector<std::string>& KnownPortTypes()
   return types;
 }
 
-std::string Trimmed(std::string_view str)
+std::string_view TrimmedView(std::string_view str)
 {
   constexpr std::string_view kSpace = " \t\n\r\f\v";
   const auto first = str.find_first_not_of(kSpace);
@@ -112,7 +112,12 @@ std::string Trimmed(std::string_view str)
     return {};
   }
   const auto last = str.find_last_not_of(kSpace);
-  return std::string(str.substr(first, last - first + 1));
+  return str.substr(first, last - first + 1);
+}
+
+std::string Trimmed(std::string_view str)
+{
+  return std::string(TrimmedView(str));
 }
 
 bool CaseInsensitiveEqual(std::string_view str1, std::string_view str2)
@@ -202,13 +207,13 @@ PortErrorsById ArePortConnectionsValid(const OrderedPortModels& ports)
   for (std::size_t i = 0; i < ports.size(); ++i)
   {
     const vantu::PortModel& port = *ports[i].second;
-    std::string type = Trimmed(port.type_id);
+    const std::string_view type = TrimmedView(port.type_id);
     const auto same = std::find_if(classes.begin(), classes.end(), [&](const PortClass& c) {
       return c.direction == port.direction && c.type == type;
     });
     if (same == classes.end())
     {
-      classes.push_back({std::move(type), port.direction, i});
+      classes.push_back({std::string(type), port.direction, i});
       class_of[i] = classes.size() - 1;
     }
     else

@@ -40,6 +40,8 @@ const std::vector<std::string>& KnownPortTypes();
 
 // Without leading and trailing space, tab, newline, carriage return, form feed and vertical tab.
 std::string Trimmed(std::string_view str);
+// The same part of `str`, without a copy.
+std::string_view TrimmedView(std::string_view str);
 
 // Same length and the same bytes once lower-cased (C locale).
 bool CaseInsensitiveEqual(std::string_view str1, std::string_view str2);

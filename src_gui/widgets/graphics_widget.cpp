@@ -756,7 +756,7 @@ void GraphicsWidget::onDeleteSelection()
     return;
   }
   {
-    BtGraphics::BtSceneBatchGuard guard(_scene);
+    BtGraphics::BtSceneBatchGuard guard(_scene, _graphModel->itemsOfNodes(nodes.size()) + connections.size());
     for (const auto& connection : connections)
     {
       _graphModel->deleteConnection(connection);

@@ -94,7 +94,7 @@ private:
 PortEdit::PortEdit(QWidget* parent) : PortEdit(QString(), nullptr, parent) {}
 
 PortEdit::PortEdit(const QString& text, std::shared_ptr<const EmbeddedWidgetStyle> style, QWidget* parent)
-  : QLineEdit(text, parent), _style(style != nullptr ? std::move(style) : EmbeddedWidgetStyle::Plain())
+  : QLineEdit(parent), _style(style != nullptr ? std::move(style) : EmbeddedWidgetStyle::Plain())
 {
   setObjectName(QStringLiteral("embeddedPortLineEdit"));
   // A value is never cut short.
@@ -105,6 +105,8 @@ PortEdit::PortEdit(const QString& text, std::shared_ptr<const EmbeddedWidgetStyl
   setContextMenuPolicy(Qt::NoContextMenu);
   setMouseTracking(true);
   refreshStyle();
+  // Set once the editor is set up: each of those steps lays the text out again.
+  setText(text);
 
   connect(this, &QLineEdit::textChanged, this, &PortEdit::onTextChanged);
   setMultiLine(text.contains(QLatin1Char('\n')));

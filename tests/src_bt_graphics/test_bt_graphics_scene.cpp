@@ -264,6 +264,27 @@ TEST(SceneBatchGuard, NestedGuardsSwitchTheIndexOnce)
   EXPECT_EQ(scene.itemIndexMethod(), QGraphicsScene::NoIndex) << "the saved method comes back";
 }
 
+TEST(SceneBatchGuard, ASmallBatchKeepsTheIndexButNotTheSelection)
+{
+  BtGraphicsScene scene;
+  for (NodeId id = 0; id < 40; ++id)
+  {
+    addNode(scene, id, {150.0 * id, 0});
+  }
+  scene.nodeItem(3)->setSelected(true);
+  {
+    BtSceneBatchGuard small(&scene, 9);
+    EXPECT_EQ(scene.itemIndexMethod(), QGraphicsScene::BspTreeIndex) << "rebuilding it would cost more";
+    EXPECT_TRUE(scene.selectedItems().isEmpty());
+    {
+      BtSceneBatchGuard large(&scene, 10);
+      EXPECT_EQ(scene.itemIndexMethod(), QGraphicsScene::NoIndex) << "a quarter of the nodes";
+    }
+    EXPECT_EQ(scene.itemIndexMethod(), QGraphicsScene::NoIndex) << "back when the outer batch ends";
+  }
+  EXPECT_EQ(scene.itemIndexMethod(), QGraphicsScene::BspTreeIndex);
+}
+
 TEST(SceneBatchGuard, OutlivingItsSceneOrHavingNoneIsHarmless)
 {
   BtGraphicsScene kept;

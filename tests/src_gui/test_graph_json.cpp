@@ -191,6 +191,33 @@ TEST_F(GraphJsonSaveLoad, EqualSnapshotKeepsEveryWidgetAndAnEditedNodeAloneIsReb
   EXPECT_EQ(model->ConnectionIdsOrdered(), edges);
 }
 
+TEST_F(GraphJsonSaveLoad, UndoingARemovalRestoresOnlyWhatWentAndWhatChangedWithoutAStep)
+{
+  const auto model = load("Main");
+  const NodeId inv = idOf(*model, "inv");
+  const NodeId ok = idOf(*model, "ok");
+  NodeWidget* ready = model->nodeWidget(idOf(*model, "ready"));
+  const auto edges = model->ConnectionIdsOrdered();
+  const QPointF approach = model->nodePosition(idOf(*model, "approach"));
+  model->deleteNodes({inv, ok});
+  model->saveUndoState(REMOVE_SELECTION, QVariant());
+  // Moved without a step of its own: the snapshot puts it back.
+  model->setNodePosition(idOf(*model, "approach"), approach + QPointF(40, 40));
+
+  model->undoStack()->undo();
+  EXPECT_TRUE(model->nodeExists(inv));
+  EXPECT_TRUE(model->nodeExists(ok));
+  EXPECT_EQ(model->ConnectionIdsOrdered(), edges);
+  EXPECT_EQ(model->nodePosition(idOf(*model, "approach")), approach);
+  EXPECT_EQ(model->nodeWidget(idOf(*model, "ready")), ready) << "a node the step did not touch stays as it is";
+  EXPECT_EQ(model->nodeWidgetCount(), 1u) << "and the restored nodes wait until they are seen";
+
+  model->undoStack()->redo();
+  EXPECT_FALSE(model->nodeExists(inv));
+  EXPECT_FALSE(model->nodeExists(ok));
+  EXPECT_EQ(model->nodeWidget(idOf(*model, "ready")), ready);
+}
+
 TEST_F(GraphJsonSaveLoad, SnapshotOfTheOtherLayoutIsTransposedAndArranged)
 {
   const auto model = load("Main");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "utils/port_type_checks.h"
 
 namespace
@@ -132,6 +134,70 @@ TEST(ArePortConnectionsValid, InputConflictingWithSeveralKeepsOneMessage)
   EXPECT_TRUE(message == "Type mismatch with d: expected int, got double" ||
               message == "Type mismatch with b: expected int, got bool")
       << message.toStdString();
+}
+
+// The rule pair by pair, as the check's one pass over a group must apply it: every pair, the
+// earlier port first, the input side taking the message of the last disagreeing pair.
+PortErrorsById pairByPair(const OrderedPortModels& ports)
+{
+  PortErrorsById errors;
+  const auto disagree = [](const vantu::PortModel& a, const vantu::PortModel& b) {
+    // Probes the check with a group of two.
+    return !ArePortConnectionsValid(OrderedPortModels{{{0, 0}, &a}, {{1, 0}, &b}}).empty();
+  };
+  for (std::size_t i = 0; i < ports.size(); ++i)
+  {
+    for (std::size_t j = i + 1; j < ports.size(); ++j)
+    {
+      const vantu::PortModel& a = *ports[i].second;
+      const vantu::PortModel& b = *ports[j].second;
+      if (!disagree(a, b))
+      {
+        continue;
+      }
+      const auto message = [](const vantu::PortModel& input, const vantu::PortModel& other) {
+        return QString("Type mismatch with %1: expected %2, got %3")
+            .arg(QString::fromStdString(other.name), QString::fromStdString(input.type_id),
+                 QString::fromStdString(other.type_id));
+      };
+      if (a.direction == PortDirection::INPUT)
+      {
+        errors[ports[i].first] = message(a, b);
+      }
+      if (b.direction == PortDirection::INPUT)
+      {
+        errors[ports[j].first] = message(b, a);
+      }
+    }
+  }
+  return errors;
+}
+
+TEST(ArePortConnectionsValid, OnePassOverAGroupGivesWhatEveryPairGives)
+{
+  const std::vector<vantu::PortModel> kinds{
+      port("i_int", PortDirection::INPUT, "int"),        port("i_int_spaced", PortDirection::INPUT, " int"),
+      port("i_double", PortDirection::INPUT, "double"),  port("o_int", PortDirection::OUTPUT, "int"),
+      port("o_bool", PortDirection::OUTPUT, "bool"),     port("o_text", PortDirection::OUTPUT, "std::string"),
+      port("io_double", PortDirection::INOUT, "double"), port("o_any", PortDirection::OUTPUT, ""),
+      port("i_text", PortDirection::INPUT, "std::string")};
+  unsigned seed = 7;
+  const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  for (int group = 0; group < 300; ++group)
+  {
+    std::vector<vantu::PortModel> models;
+    const std::size_t size = 2 + next() % 12;
+    for (std::size_t i = 0; i < size; ++i)
+    {
+      models.push_back(kinds[next() % kinds.size()]);
+    }
+    OrderedPortModels ports;
+    for (std::size_t i = 0; i < models.size(); ++i)
+    {
+      ports.emplace_back(PortId{static_cast<BtGraphics::NodeId>(i), 0}, &models[i]);
+    }
+    ASSERT_EQ(ArePortConnectionsValid(ports), pairByPair(ports)) << "group " << group;
+  }
 }
 
 TEST(PortId, HashAndEquality)

@@ -100,6 +100,7 @@ private:
   QPointer<BtConnectionItem> _draftConnection;
   PortLayout _portLayout = PortLayout::Vertical;
   int _batchGuardDepth = 0;
+  bool _indexSwitchedOff = false;
   ItemIndexMethod _savedIndexMethod = BspTreeIndex;
   QMultiHash<NodeId, BtNodeItem*> _nodesById;
   bool _zoomedOut = false;
