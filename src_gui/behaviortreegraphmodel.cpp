@@ -1209,7 +1209,9 @@ void BehaviorTreeInstanceGraphModel::checkChangedPortTypes()
   // Only the entries whose ports changed, each once, and only the marks that change are set:
   // a large tree holds thousands of ports on a few entries.
   const auto groups = std::exchange(_changed_port_groups, {});
-  auto ports = std::exchange(_changed_ports, {});
+  const auto ports = std::exchange(_changed_ports, {});
+  OrderedPortModels members;
+  std::vector<NodeInfo*> owners;
   for (const std::string& text : groups)
   {
     const auto group = _port_groups.find(text);
@@ -1217,24 +1219,31 @@ void BehaviorTreeInstanceGraphModel::checkChangedPortTypes()
     {
       continue;
     }
-    OrderedPortModels members;
-    members.reserve(group->second.size());
+    members.clear();
+    owners.clear();
     for (const auto& [node, port] : group->second)
     {
-      members.emplace_back(PortId{node, port}, &getNodeInfo(node)->model()->ports[port]);
+      NodeInfo* owner = getNodeInfo(node);
+      owners.push_back(owner);
+      members.emplace_back(PortId{node, port}, &owner->model()->ports[port]);
     }
     const PortErrorsById errors = members.size() > 1 ? ArePortConnectionsValid(members) : PortErrorsById{};
-    for (const auto& [node, port] : group->second)
+    for (std::size_t k = 0; k < members.size(); ++k)
     {
-      const auto error = errors.find(PortId{node, port});
-      setPortTypeError(*getNodeInfo(node), port, error == errors.end() ? QString() : error->second);
-      ports.erase({node, port});
+      const auto error = errors.empty() ? errors.end() : errors.find(members[k].first);
+      setPortTypeError(*owners[k], members[k].first.port_index, error == errors.end() ? QString() : error->second);
     }
   }
-  // Ports that left their entry and joined none.
+  // Ports that left their entry and joined none that was checked above.
   for (const auto& [node, port] : ports)
   {
-    if (NodeInfo* info = getNodeInfo(node))
+    NodeInfo* info = getNodeInfo(node);
+    if (info == nullptr)
+    {
+      continue;
+    }
+    const auto filed = std::ranges::find(info->filed_ports, port, &std::pair<std::size_t, std::string>::first);
+    if (filed == info->filed_ports.end() || !groups.contains(filed->second))
     {
       setPortTypeError(*info, port, QString());
     }

@@ -90,11 +90,14 @@ GraphModelSerializer::GraphModelSerializer(BehaviorTreeInstanceGraphModel& model
 QString GraphModelSerializer::modelBackup(const vantu::NodeModel::Ptr& model) const
 {
   const auto cached = _model_xml.find(model.get());
-  if (cached != _model_xml.end() && cached->second.model.lock() == model && sameModel(cached->second.copy, *model))
+  if (cached != _model_xml.end() &&
+      (cached->second.checked == _writing ||
+       (cached->second.model.lock() == model && sameModel(cached->second.copy, *model))))
   {
+    cached->second.checked = _writing;
     return cached->second.xml;
   }
-  ModelXml entry{model, *model, QString::fromStdString(vantu::PrintXML(*model, true))};
+  ModelXml entry{model, *model, QString::fromStdString(vantu::PrintXML(*model, true)), _writing};
   QString xml = entry.xml;
   _model_xml.insert_or_assign(model.get(), std::move(entry));
   return xml;
@@ -111,7 +114,7 @@ QJsonObject GraphModelSerializer::nodeObject(NodeId nodeId) const
   // still matches is reused as it is, and equal nodes of successive snapshots share one object.
   const auto& info = *node;
   const vantu::NodeInstance& instance = *info.instance;
-  const QPointF position = _model.nodePosition(nodeId);
+  const QPointF position = info.geometry_data.pos;
   QString backup = modelBackup(instance.model);
   const auto cached = _node_objects.find(nodeId);
   if (cached != _node_objects.end())
@@ -123,10 +126,11 @@ QJsonObject GraphModelSerializer::nodeObject(NodeId nodeId) const
         seen.attributes == instance.attributes && entry.fullName == info.subtree_fullname &&
         samePoint(entry.position, position) && entry.backup == backup)
     {
+      cached->second.written = _writing;
       return entry.object;
     }
   }
-  NodeObject entry{instance, info.subtree_fullname, position, std::move(backup), saveNode(nodeId)};
+  NodeObject entry{instance, info.subtree_fullname, position, std::move(backup), saveNode(nodeId), _writing};
   return _node_objects.insert_or_assign(nodeId, std::move(entry)).first->second.object;
 }
 
@@ -177,6 +181,7 @@ QJsonObject GraphModelSerializer::saveNodesAndConnections(const std::vector<unsi
                                                           const std::set<ConnectionId>& connections,
                                                           bool keepRootSelection) const
 {
+  ++_writing;
   QJsonObject graph;
   std::unordered_set<NodeId> written;
   written.reserve(nodes.size() + 1);
@@ -222,8 +227,7 @@ QJsonDocument GraphModelSerializer::saveCurrentState() const
   const std::set<ConnectionId> edges = _model.ConnectionIdsOrdered();
   QJsonDocument snapshot(saveNodesAndConnections(ids, edges, true));
 
-  const std::unordered_set<NodeId> written(ids.begin(), ids.end());
-  std::erase_if(_node_objects, [&](const auto& entry) { return !written.contains(entry.first); });
+  std::erase_if(_node_objects, [this](const auto& entry) { return entry.second.written != _writing; });
   std::erase_if(_connection_objects, [&](const auto& entry) { return !edges.contains(entry.first); });
   std::erase_if(_model_xml, [](const auto& entry) { return entry.second.model.expired(); });
   return snapshot;

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <unordered_map>
@@ -65,6 +66,8 @@ private:
     std::weak_ptr<vantu::NodeModel> model;
     vantu::NodeModel copy;
     QString xml;
+    // The writing in which the model was last found unchanged: the nodes of one model need one look.
+    std::uint64_t checked = 0;
   };
 
   // A node object as last written, with the content it was written from.
@@ -75,6 +78,8 @@ private:
     QPointF position;
     QString backup;
     QJsonObject object;
+    // The writing that last wrote it.
+    std::uint64_t written = 0;
   };
 
   // `transpose` exchanges x and y of the position; `stateUnchanged` says that the node's widget
@@ -91,4 +96,6 @@ private:
   mutable std::unordered_map<const vantu::NodeModel*, ModelXml> _model_xml;
   mutable std::unordered_map<BtGraphics::NodeId, NodeObject> _node_objects;
   mutable std::unordered_map<BtGraphics::ConnectionId, QJsonObject> _connection_objects;
+  // Counts the writings (saveNodesAndConnections).
+  mutable std::uint64_t _writing = 0;
 };

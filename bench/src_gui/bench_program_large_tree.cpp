@@ -3,7 +3,7 @@
 // that time grows with the tree, opening it again, the edits of a session on it, and the whole-UI
 // widget tree of the automation library (every window with its shown widgets and their
 // properties). Each row carries its goal as a counter ("goal_ms", "goal_MB", ...); run it offscreen
-// and under a real X server (xvfb-run), whose drawing the goals of the opening tell apart.
+// and under a real X server (see underX), whose drawing the goals of the opening tell apart.
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QFile>
@@ -79,11 +79,22 @@ double peakMegabytes(qint64 pid)
   return 0;
 }
 
+// Drawn by a real X server, a window costs more than offscreen: run with QT_QPA_PLATFORM=xcb
+// under xvfb-run, and the program draws there too.
+bool underX()
+{
+  return QGuiApplication::platformName() != QLatin1String("offscreen");
+}
+
 // A fresh program serving on a free port, with a client connected.
 struct Session
 {
   Session()
   {
+    if (underX())
+    {
+      program.setEnvironmentVariable("QT_QPA_PLATFORM", QGuiApplication::platformName());
+    }
     const quint16 port = program.startServing();
     if (port == 0 || !client.open(port))
     {
@@ -139,12 +150,6 @@ QString benchTree(int count)
 {
   static QTemporaryDir folder;
   return writeTree(folder.filePath(QString("large_%1.xml").arg(count)), count);
-}
-
-// Drawn by a real X server, a window costs more than offscreen.
-bool underX()
-{
-  return QGuiApplication::platformName() != QLatin1String("offscreen");
 }
 
 double openGoalMs(int count)
