@@ -392,11 +392,11 @@ void BM_QueryEveryNode(benchmark::State& state)
   }
   const auto started = std::chrono::steady_clock::now();
   Microseconds sum{0};
-  for (const std::span<const vantu::QueryTransition> run : query->results.transitions.runs())
+  for (const vantu::QueryTransitions::Run& run : query->results.transitions.runs())
   {
-    for (const vantu::QueryTransition& result : run)
+    for (const vantu::QueryTransitions::Entry& result : run.entries)
     {
-      sum += result.transition.timestamp + result.duration;
+      sum += result.timestamp() + result.duration();
     }
   }
   benchmark::DoNotOptimize(sum);

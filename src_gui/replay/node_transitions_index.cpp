@@ -87,9 +87,10 @@ void NodeTransitionsIndex::fillGroup(const std::vector<vantu::LogTransition>& tr
     // A run lasts until the node's next transition, whatever its status.
     if (open_run[place] != kNoRun)
     {
-      vantu::QueryTransition& run = (*entries)[open_run[place]];
-      run.duration = transition.timestamp - run.transition.timestamp;
-      totals.running_duration += run.duration;
+      vantu::QueryTransitions::Entry& run = (*entries)[open_run[place]];
+      const Microseconds duration = transition.timestamp - run.timestamp();
+      run.setDuration(duration);
+      totals.running_duration += duration;
       open_run[place] = kNoRun;
     }
     switch (transition.status)
@@ -106,7 +107,7 @@ void NodeTransitionsIndex::fillGroup(const std::vector<vantu::LogTransition>& tr
       default:
         continue;
     }
-    (*entries)[next[place]++ - base] = {transition, Microseconds{0}};
+    (*entries)[next[place]++ - base] = {transition.timestamp, transition.status, Microseconds{0}};
   }
   _blocks[group] = std::move(entries);
 }
@@ -127,7 +128,7 @@ void NodeTransitionsIndex::appendResults(unsigned uid, vantu::QueryResults& into
   const std::size_t group =
     std::size_t(std::upper_bound(_group_first_uids.begin(), _group_first_uids.end(), uid) - _group_first_uids.begin()) - 1;
   const std::size_t base = _offsets[_group_first_uids[group]];
-  into.transitions.append(_blocks[group], _offsets[uid] - base, _offsets[uid + 1] - _offsets[uid]);
+  into.transitions.append(uint16_t(uid), _blocks[group], _offsets[uid] - base, _offsets[uid + 1] - _offsets[uid]);
   const Totals& totals = _totals[uid];
   into.running_duration += totals.running_duration;
   into.success_count += totals.success_count;

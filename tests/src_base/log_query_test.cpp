@@ -91,45 +91,76 @@ TEST(QueryTransitions, SharedPartsReadInOrder)
   using vantu::QueryTransition;
   using vantu::QueryTransitions;
   auto block = std::make_shared<QueryTransitions::Block>();
-  for (uint16_t uid = 0; uid < 6; ++uid)
+  for (int64_t at = 0; at < 6; ++at)
   {
-    block->push_back({{Microseconds{uid}, uid, NodeStatus::SUCCESS}, Microseconds{0}});
+    block->emplace_back(Microseconds{at}, NodeStatus::RUNNING, Microseconds{at * 10});
   }
   QueryTransitions list{{{Microseconds{9}, 9, NodeStatus::FAILURE}, Microseconds{0}}};
-  list.append(block, 4, 2);
-  list.append(block, 1, 0);
-  list.append(block, 0, 1);
+  list.append(4, block, 4, 2);
+  list.append(5, block, 1, 0);
+  list.append(6, block, 0, 1);
   list.append(list);
 
-  const std::vector<uint16_t> expected{9, 4, 5, 0, 9, 4, 5, 0};
+  const std::vector<int64_t> expected{9, 4, 5, 0, 9, 4, 5, 0};
   ASSERT_EQ(list.size(), expected.size());
-  std::vector<uint16_t> iterated;
+  std::vector<int64_t> iterated;
   for (const QueryTransition& entry : list)
   {
-    iterated.push_back(entry.transition.node_uid);
+    iterated.push_back(entry.transition.timestamp.count());
   }
   EXPECT_EQ(iterated, expected);
-  std::vector<uint16_t> indexed;
-  std::vector<uint16_t> walked;
+  std::vector<int64_t> indexed;
+  std::vector<int64_t> walked;
   for (std::size_t i = 0; i < list.size(); ++i)
   {
-    indexed.push_back(list[i].transition.node_uid);
+    indexed.push_back(list[i].transition.timestamp.count());
   }
-  for (const std::span<const QueryTransition> run : list.runs())
+  const std::vector<QueryTransitions::Run> runs = list.runs();
+  for (const QueryTransitions::Run& run : runs)
   {
-    EXPECT_FALSE(run.empty()) << "an empty part leaves no run";
-    for (const QueryTransition& entry : run)
+    EXPECT_FALSE(run.entries.empty()) << "an empty part leaves no run";
+    for (const QueryTransitions::Entry& entry : run.entries)
     {
-      walked.push_back(entry.transition.node_uid);
+      walked.push_back(entry.timestamp().count());
     }
   }
   EXPECT_EQ(indexed, expected);
   EXPECT_EQ(walked, expected);
-  EXPECT_EQ(list.back().transition.node_uid, 0);
-  EXPECT_EQ(&list[1], block->data() + 4) << "shared, not copied";
+  EXPECT_EQ(list[2], (QueryTransition{{Microseconds{5}, 4, NodeStatus::RUNNING}, Microseconds{50}}))
+    << "the node's uid is its part's";
+  EXPECT_EQ(list.back(), (QueryTransition{{Microseconds{0}, 6, NodeStatus::RUNNING}, Microseconds{0}}));
+  EXPECT_EQ(runs[1].entries.data(), block->data() + 4) << "shared, not copied";
   const QueryTransitions none;
   EXPECT_TRUE(none.empty());
   EXPECT_TRUE(none.begin() == none.end());
+}
+
+// An entry keeps any status and durations of some four years either way, and cuts longer ones.
+TEST(QueryTransitions, EntriesKeepStatusAndDuration)
+{
+  using Entry = vantu::QueryTransitions::Entry;
+  constexpr int64_t kLargest = (int64_t{1} << 47) - 1;
+  struct Case
+  {
+    NodeStatus status;
+    int64_t duration;
+    int64_t kept;
+  };
+  const Case cases[] = {
+    {NodeStatus::RUNNING, 0, 0},
+    {NodeStatus::SUCCESS, 123'456'789, 123'456'789},
+    {static_cast<NodeStatus>(200), -5, -5},
+    {NodeStatus::FAILURE, kLargest, kLargest},
+    {NodeStatus::RUNNING, kLargest + 1, kLargest},
+    {NodeStatus::IDLE, -kLargest - 10, -kLargest - 1},
+  };
+  for (const Case& c : cases)
+  {
+    const Entry entry(Microseconds{-77}, c.status, Microseconds{c.duration});
+    EXPECT_EQ(entry.timestamp(), Microseconds{-77}) << c.duration;
+    EXPECT_EQ(entry.status(), c.status) << c.duration;
+    EXPECT_EQ(entry.duration(), Microseconds{c.kept}) << c.duration;
+  }
 }
 
 TEST(LogMetaTypes, RegisteredUnderTheirNames)

@@ -188,17 +188,17 @@ void TimelineWidget::paintEvent(QPaintEvent* event)
     LaneCoverage bars(-kCoverageReach, inner.width() + kCoverageReach);
     LaneCoverage ticks(-kCoverageReach, inner.width() + kCoverageReach);
     // Run by run, so that the inner loop walks plain memory: a lane may hold millions.
-    for (const std::span<const vantu::QueryTransition> run : query.results.transitions.runs())
+    for (const vantu::QueryTransitions::Run& run : query.results.transitions.runs())
     {
-      for (const vantu::QueryTransition& result : run)
+      for (const vantu::QueryTransitions::Entry& result : run.entries)
       {
-        const auto span = area.span(result.transition.timestamp, result.duration);
+        const auto span = area.span(result.timestamp(), result.duration());
         if (!span)
         {
           continue;
         }
         bars.add(span->x0, span->x1);
-        const BT::NodeStatus status = result.transition.status;
+        const BT::NodeStatus status = result.status();
         if (status == BT::NodeStatus::SUCCESS || status == BT::NodeStatus::FAILURE)
         {
           ticks.add(span->x1 - kTickWidth + 1, span->x1 + 1);
