@@ -121,9 +121,10 @@ Expected<std::shared_ptr<LogInfo>> SqliteLogReader::getLogInfoImpl(qint64 sessio
   std::bitset<std::numeric_limits<uint16_t>::max() + 1> listed;
   while (query.next())
   {
+    // The driver hands integers over as 64-bit values: read so, they need no conversion.
     const auto uid = static_cast<uint16_t>(query.value(uid_column).toLongLong());
     info->transitions.push_back({Microseconds{query.value(timestamp_column).toLongLong()}, uid,
-                                 static_cast<BT::NodeStatus>(query.value(state_column).toInt())});
+                                 static_cast<BT::NodeStatus>(int32_t(query.value(state_column).toLongLong()))});
     if (!listed.test(uid))
     {
       listed.set(uid);
