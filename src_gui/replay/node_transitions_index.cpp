@@ -11,8 +11,9 @@ namespace
 constexpr std::size_t kUidCount = std::size_t{std::numeric_limits<uint16_t>::max()} + 1;
 constexpr std::size_t kNoRun = std::numeric_limits<std::size_t>::max();
 // Faulting in the pages of a large fresh block costs more than filling it, and threads share
-// that cost; a few are enough, each with enough entries to be worth starting.
-constexpr std::size_t kMaxGroups = 4;
+// that cost; two are enough, as the log's other tasks fault in pages of their own meanwhile,
+// each with enough entries to be worth starting.
+constexpr std::size_t kMaxGroups = 2;
 constexpr std::size_t kMinEntriesPerGroup = 1'000'000;
 
 bool IsResult(BT::NodeStatus status)
