@@ -1,7 +1,9 @@
 #include "vantu2/xml_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include <fmt/format.h>
@@ -38,6 +40,15 @@ bool IsXmlName(const std::string& name)
          std::all_of(name.begin() + 1, name.end(), [&isChar](char c) { return isChar(static_cast<unsigned char>(c)); });
 }
 
+// Element names the reader takes for its own words, never for a model: a model of such a name is
+// written in the generic form, or the file would not read back.
+bool IsReaderKeyword(std::string_view name)
+{
+  constexpr std::array<std::string_view, 7> keywords = {"Action",  "Condition", "Control",    "Decorator",
+                                                        "SubTree", "Subtree",   "SubTreePlus"};
+  return std::find(keywords.begin(), keywords.end(), name) != keywords.end();
+}
+
 bool OnlyRemapPorts(const NodeModel& model)
 {
   return std::all_of(model.ports.begin(), model.ports.end(),
@@ -54,7 +65,8 @@ void SetElementName(const NodeModel& model, tinyxml2::XMLElement* element, const
     element->SetAttribute("ID", model.name.c_str());
     return;
   }
-  const bool compact = (!params.vantu1_syntax || model.hasOption(NodeModel::Builtin)) && IsXmlName(model.name);
+  const bool compact = (!params.vantu1_syntax || model.hasOption(NodeModel::Builtin)) && IsXmlName(model.name) &&
+                       !IsReaderKeyword(model.name);
   if (compact)
   {
     element->SetName(model.name.c_str());
