@@ -136,13 +136,16 @@ EventInjector::Result EventInjector::doubleClick(QWidget* target, QPoint pos)
   {
     return result;
   }
-  // What a real double click brings: a click, then a double-click press and its release.
-  const QPoint at = resolvePosition(guarded, pos);
+  // What a real double click brings: a click, then a double-click press and its release. A widget
+  // shown in a graphics scene gets them through its view, as a user's do: the scene hands the
+  // double-click press on as a plain press to a widget that let the first press pass.
+  const WidgetPoint placed = placedPoint(guarded, resolvePosition(guarded, pos));
+  const QPointer<QWidget> receiver(placed.widget);
   for (const QTest::MouseAction action : {QTest::MousePress, QTest::MouseRelease, QTest::MouseDClick, QTest::MouseRelease})
   {
-    if (guarded)
+    if (receiver)
     {
-      QTest::mouseEvent(action, guarded.data(), Qt::LeftButton, Qt::NoModifier, at);
+      QTest::mouseEvent(action, receiver.data(), Qt::LeftButton, Qt::NoModifier, placed.pos);
     }
   }
   return result;

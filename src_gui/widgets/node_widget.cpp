@@ -921,8 +921,9 @@ void NodeWidget::lock(bool locked)
 
 void NodeWidget::mousePressEvent(QMouseEvent* event)
 {
-  // A double click also arrives here as its own event after its second press; only presses count.
-  if (event->button() == Qt::LeftButton && event->type() == QEvent::MouseButtonPress)
+  // The second press of a double click comes as a double-click event instead, unless the canvas
+  // turned it back into a press because its node took the first one: either counts as a press.
+  if (event->button() == Qt::LeftButton)
   {
     handleLeftPress(event);
   }

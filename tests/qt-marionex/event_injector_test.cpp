@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -193,27 +194,38 @@ TEST(InjectorDrag, EndsOnlyOnceItsDropIsDelivered)
   EXPECT_EQ(drag.target->dropped, QStringList{"payload"});
 }
 
-// Two line edits side by side in a widget shown in a graphics scene, as a node shows its ports:
-// the widget's proxy sits on an item of its own, in a zoomed view away from the screen's corner.
+// A widget shown in a graphics scene as a node shows its own: the widget's proxy sits on an item
+// that takes the presses the widget lets pass, in a zoomed view away from the screen's corner.
+struct WidgetInScene
+{
+  explicit WidgetInScene(QWidget* node)
+  {
+    auto* item = scene.addRect(0, 0, 400, 100);
+    item->setFlags(QGraphicsItem::ItemIsMovable | QGraphicsItem::ItemIsSelectable);
+    item->setPos(100, 50);
+    auto* proxy = new QGraphicsProxyWidget(item);
+    proxy->setWidget(node);
+    proxy->setPos(10, 10);
+    view.setGeometry(150, 120, 700, 300);
+    view.scale(1.5, 1.5);
+    view.show();
+  }
+
+  QGraphicsScene scene;
+  QGraphicsView view{&scene};
+};
+
+// Two line edits side by side, as a node shows its ports.
 TEST(InjectorHover, AWidgetInAGraphicsSceneIsReachedThroughItsView)
 {
-  QGraphicsScene scene;
   auto* node = new QWidget;
   auto* layout = new QHBoxLayout(node);
   auto* left = new QLineEdit;
   auto* right = new QLineEdit;
   layout->addWidget(left);
   layout->addWidget(right);
-  auto* item = scene.addRect(0, 0, 400, 100);
-  item->setPos(100, 50);
-  auto* proxy = new QGraphicsProxyWidget(item);
-  proxy->setWidget(node);
-  proxy->setPos(10, 10);
-  QGraphicsView view(&scene);
-  view.setGeometry(150, 120, 700, 300);
-  view.scale(1.5, 1.5);
-  view.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  WidgetInScene shown(node);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.view));
   EventInjector injector;
 
   ASSERT_TRUE(injector.hover(right, QPoint()).success);
@@ -222,4 +234,39 @@ TEST(InjectorHover, AWidgetInAGraphicsSceneIsReachedThroughItsView)
   ASSERT_TRUE(injector.hover(left, QPoint(3, 4)).success);
   EXPECT_TRUE(QTest::qWaitFor([left] { return left->underMouse(); }));
   EXPECT_FALSE(right->underMouse());
+}
+
+// Counts the left presses that reach it and lets them pass, as a node's widget tells a double
+// click from two presses in quick succession.
+class PressCounter : public QWidget
+{
+public:
+  QList<QPoint> presses;
+
+protected:
+  void mousePressEvent(QMouseEvent* event) override
+  {
+    if (event->type() == QEvent::MouseButtonPress)
+    {
+      presses.append(event->position().toPoint());
+    }
+    QWidget::mousePressEvent(event);
+  }
+};
+
+TEST(InjectorDoubleClick, AWidgetInAGraphicsSceneSeesTwoPressesAsFromAUser)
+{
+  auto* node = new PressCounter;
+  auto* layout = new QVBoxLayout(node);
+  auto* section = new QWidget;
+  section->setMinimumSize(120, 40);
+  layout->addWidget(new QLineEdit);
+  layout->addWidget(section);
+  WidgetInScene shown(node);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.view));
+  EventInjector injector;
+
+  ASSERT_TRUE(injector.doubleClick(section, QPoint(7, 9)).success);
+  const QPoint expected = section->mapTo(node, QPoint(7, 9));
+  EXPECT_EQ(node->presses, (QList<QPoint>{expected, expected}));
 }

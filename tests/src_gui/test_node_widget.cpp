@@ -146,19 +146,22 @@ TEST_F(NodeWidgetTest, OnlyTwoPressesWithinTheIntervalMakeARequest)
   widget.show();
   QSignalSpy config(&widget, &NodeWidget::configRequested);
 
-  // As the window system delivers three quick clicks: the second press is followed by a
-  // double-click event of its own.
+  // As the window system delivers quick clicks to a widget: the second press comes as a
+  // double-click event, the third as a press again.
   const auto send = [&](QEvent::Type type) {
     QMouseEvent event(type, QPointF(3, 3), widget.mapToGlobal(QPointF(3, 3)), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
     QApplication::sendEvent(&widget, &event);
   };
-  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonPress,
-                            QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease, QEvent::MouseButtonPress})
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                            QEvent::MouseButtonRelease})
   {
     send(type);
   }
-  EXPECT_EQ(config.count(), 1);
+  EXPECT_EQ(config.count(), 1) << "a double click";
+  send(QEvent::MouseButtonPress);
+  send(QEvent::MouseButtonRelease);
+  EXPECT_EQ(config.count(), 1) << "a third quick press starts over";
 
   const int interval = QApplication::doubleClickInterval();
   QApplication::setDoubleClickInterval(30);

@@ -150,6 +150,12 @@ TEST(ProgramMonitor, ShowsLiveColoursAndAnswersABreakpointBesideTheNode)
             R"({"desired_status":"SUCCESS","position":0,"remove_when_done":false,"uid":2})");
   EXPECT_TRUE(QTest::qWaitFor([&] { return !isVisible(client, "Continue"); }, 10000));
 
+  // A double click opens the dialog too, though no node of a monitored tree takes the first press.
+  client.result("double_click", {{"target", "@text:first"}});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogTitle(client) == "Hook Config"; }, 10000)) << dialogTitle(client).toStdString();
+  client.result("click", {{"target", "@cancel"}});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogTitle(client).isEmpty(); }, 10000)) << dialogTitle(client).toStdString();
+
   // Quitting while connected asks first; the executor hears that the monitor left.
   const std::size_t removals = fake.count('A');
   EXPECT_TRUE(client.result("quit").value("quitting").toBool());
