@@ -288,19 +288,37 @@ BehaviorTreeInstanceGraphModel::getOrderedChildrenNodes(NodeId nodeId, bool igno
 std::vector<BtGraphics::NodeId> BehaviorTreeInstanceGraphModel::thisTreeNodeIds() const
 {
   std::vector<NodeId> ids;
-  for (const auto& [id, info] : _nodes_info)
+  for (const auto& [id, info] : thisTreeNodes())
   {
-    if (id != _rootID && !info.is_subtree_child)
-    {
-      ids.push_back(id);
-    }
+    ids.push_back(id);
   }
   return ids;
 }
 
+std::vector<std::pair<BtGraphics::NodeId, const BehaviorTreeInstanceGraphModel::NodeInfo*>>
+BehaviorTreeInstanceGraphModel::thisTreeNodes() const
+{
+  std::vector<std::pair<NodeId, const NodeInfo*>> nodes;
+  nodes.reserve(_nodes_info.size());
+  for (const auto& [id, info] : _nodes_info)
+  {
+    if (id != _rootID && !info.is_subtree_child)
+    {
+      nodes.emplace_back(id, &info);
+    }
+  }
+  return nodes;
+}
+
 std::set<BtGraphics::ConnectionId> BehaviorTreeInstanceGraphModel::ConnectionIdsOrdered() const
 {
-  std::set<ConnectionId> result;
+  const std::vector<ConnectionId> sorted = sortedConnectionIds();
+  return std::set<ConnectionId>(sorted.begin(), sorted.end());
+}
+
+std::vector<BtGraphics::ConnectionId> BehaviorTreeInstanceGraphModel::sortedConnectionIds() const
+{
+  std::vector<ConnectionId> result;
   for (const auto& [key, children] : _connectivity)
   {
     if (key.port_type != PortType::Out)
@@ -312,10 +330,11 @@ std::set<BtGraphics::ConnectionId> BehaviorTreeInstanceGraphModel::ConnectionIds
       const NodeInfo* info = getNodeInfo(child);
       if (info != nullptr && !info->is_subtree_child)
       {
-        result.insert(ConnectionId{key.nodeId, child});
+        result.push_back(ConnectionId{key.nodeId, child});
       }
     }
   }
+  std::ranges::sort(result);
   return result;
 }
 

@@ -143,7 +143,11 @@ public:
   OrderedChildren getOrderedChildrenNodes(NodeId nodeId, bool ignoreSubTreeChildren) const;
   NodeId getRootNodeId() const { return _rootID; }
   std::vector<NodeId> thisTreeNodeIds() const;
+  // The same nodes with their records, in id order.
+  std::vector<std::pair<NodeId, const NodeInfo*>> thisTreeNodes() const;
   std::set<ConnectionId> ConnectionIdsOrdered() const;
+  // The same edges, sorted.
+  std::vector<ConnectionId> sortedConnectionIds() const;
   const TreeID& loadedTree() const { return _loaded_tree; }
   std::shared_ptr<vantu::NodeModelLibrary> modelLibrary() const;
   vantu::NodeModel::Ptr nodeModel(const std::string& name) const;

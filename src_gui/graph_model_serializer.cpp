@@ -57,6 +57,43 @@ QPointF transposed(QPointF point)
   return QPointF(point.y(), point.x());
 }
 
+// The position a copy is placed by: the first of its leftmost nodes (topmost in the vertical
+// layout).
+class BasePosition
+{
+public:
+  explicit BasePosition(BtGraphics::PortLayout layout) : _horizontal(layout == BtGraphics::PortLayout::Horizontal) {}
+
+  void take(QPointF position)
+  {
+    if (samePoint(_base, QPointF(0, 0)) || (_horizontal ? position.x() < _base.x() : position.y() < _base.y()))
+    {
+      _base = position;
+    }
+  }
+  QPointF position() const { return _base; }
+
+private:
+  bool _horizontal;
+  QPointF _base{0, 0};
+};
+
+// The edges whose two ends are among `written` (sorted).
+std::vector<ConnectionId> edgesAmong(const auto& sortedEdges, const std::vector<NodeId>& written)
+{
+  const auto isWritten = [&written](NodeId id) { return std::ranges::binary_search(written, id); };
+  std::vector<ConnectionId> edges;
+  edges.reserve(sortedEdges.size());
+  for (const ConnectionId& edge : sortedEdges)
+  {
+    if (isWritten(edge.outNodeId) && isWritten(edge.inNodeId))
+    {
+      edges.push_back(edge);
+    }
+  }
+  return edges;
+}
+
 ConnectionId readConnection(const QJsonObject& connection)
 {
   return ConnectionId{graph_json::nodeId(connection.value(QLatin1StringView("outNodeId")), BtGraphics::InvalidNodeId),
@@ -91,57 +128,83 @@ QString GraphModelSerializer::modelBackup(const vantu::NodeModel::Ptr& model) co
 {
   const auto cached = _model_xml.find(model.get());
   if (cached != _model_xml.end() &&
-      (cached->second.checked == _writing ||
+      (cached->second.checked == _pass ||
        (cached->second.model.lock() == model && sameModel(cached->second.copy, *model))))
   {
-    cached->second.checked = _writing;
+    cached->second.checked = _pass;
     return cached->second.xml;
   }
-  ModelXml entry{model, *model, QString::fromStdString(vantu::PrintXML(*model, true)), _writing};
+  ModelXml entry{model, *model, QString::fromStdString(vantu::PrintXML(*model, true)), _pass};
   QString xml = entry.xml;
   _model_xml.insert_or_assign(model.get(), std::move(entry));
   return xml;
 }
 
-QJsonObject GraphModelSerializer::nodeObject(NodeId nodeId) const
+const GraphModelSerializer::NodeObject* GraphModelSerializer::snapshotEntry(NodeId nodeId) const
 {
-  const auto* node = _model.getNodeInfo(nodeId);
-  if (node == nullptr)
-  {
-    return saveNode(nodeId);
-  }
-  // The object follows from the node's content alone, so an entry whose copy of that content
-  // still matches is reused as it is, and equal nodes of successive snapshots share one object.
-  const auto& info = *node;
-  const vantu::NodeInstance& instance = *info.instance;
-  const QPointF position = info.geometry_data.pos;
-  QString backup = modelBackup(instance.model);
-  const auto cached = _node_objects.find(nodeId);
-  if (cached != _node_objects.end())
-  {
-    const NodeObject& entry = cached->second;
-    const vantu::NodeInstance& seen = entry.content;
-    if (seen.model == instance.model && seen.uid == instance.uid && seen.state == instance.state &&
-        seen.instance_name == instance.instance_name && seen.port_values == instance.port_values &&
-        seen.attributes == instance.attributes && entry.fullName == info.subtree_fullname &&
-        samePoint(entry.position, position) && entry.backup == backup)
-    {
-      cached->second.written = _writing;
-      return entry.object;
-    }
-  }
-  NodeObject entry{instance, info.subtree_fullname, position, std::move(backup), saveNode(nodeId), _writing};
-  return _node_objects.insert_or_assign(nodeId, std::move(entry)).first->second.object;
+  const auto found = std::ranges::lower_bound(_snapshot_nodes, nodeId, {}, &NodeObject::id);
+  return found != _snapshot_nodes.end() && found->id == nodeId ? &*found : nullptr;
 }
 
-QJsonObject GraphModelSerializer::sharedConnectionObject(const ConnectionId& connId) const
+bool GraphModelSerializer::sameContent(const NodeObject& entry, const vantu::NodeInstance& instance,
+                                       const QString& fullName, QPointF position, const QString& backup)
 {
-  auto found = _connection_objects.find(connId);
-  if (found == _connection_objects.end())
+  // The object follows from these alone; the backups of one model share their text.
+  const vantu::NodeInstance& seen = entry.content;
+  return seen.model == instance.model && seen.uid == instance.uid && seen.state == instance.state &&
+         seen.instance_name == instance.instance_name && seen.port_values == instance.port_values &&
+         seen.attributes == instance.attributes && entry.fullName == fullName && samePoint(entry.position, position) &&
+         (entry.backup.constData() == backup.constData() || entry.backup == backup);
+}
+
+QJsonObject GraphModelSerializer::nodeObject(NodeId nodeId) const
+{
+  const auto* info = _model.getNodeInfo(nodeId);
+  const NodeObject* entry = info != nullptr ? snapshotEntry(nodeId) : nullptr;
+  if (entry != nullptr && sameContent(*entry, *info->instance, info->subtree_fullname, info->geometry_data.pos,
+                                      modelBackup(info->instance->model)))
   {
-    found = _connection_objects.emplace(connId, saveConnection(connId)).first;
+    return entry->object;
   }
-  return found->second;
+  return saveNode(nodeId);
+}
+
+QJsonArray GraphModelSerializer::edgeArray(const std::vector<ConnectionId>& sortedEdges) const
+{
+  if (sortedEdges == _snapshot_edges)
+  {
+    return _snapshot_edge_array;
+  }
+  QJsonArray array;
+  auto previous = _snapshot_edges.begin();
+  for (const ConnectionId& edge : sortedEdges)
+  {
+    previous = std::lower_bound(previous, _snapshot_edges.end(), edge);
+    if (previous != _snapshot_edges.end() && *previous == edge)
+    {
+      array.append(_snapshot_edge_array.at(previous - _snapshot_edges.begin()));
+    }
+    else
+    {
+      array.append(saveConnection(edge));
+    }
+  }
+  return array;
+}
+
+QJsonObject GraphModelSerializer::graphObject(const QJsonArray& nodes, const QJsonArray& edges, QPointF base,
+                                              const std::optional<QPointF>& rootPosition) const
+{
+  QJsonObject graph;
+  if (rootPosition)
+  {
+    graph.insert("root-position", graph_json::pointObject(*rootPosition));
+  }
+  graph.insert("nodes", nodes);
+  graph.insert("connections", edges);
+  graph.insert("layout", static_cast<int>(_model.portLayout()));
+  graph.insert("base-position", graph_json::pointObject(base));
+  return graph;
 }
 
 QJsonObject GraphModelSerializer::saveNode(unsigned int nodeId) const
@@ -181,54 +244,66 @@ QJsonObject GraphModelSerializer::saveNodesAndConnections(const std::vector<unsi
                                                           const std::set<ConnectionId>& connections,
                                                           bool keepRootSelection) const
 {
-  ++_writing;
-  QJsonObject graph;
-  std::unordered_set<NodeId> written;
-  written.reserve(nodes.size() + 1);
+  ++_pass;
+  const NodeId root = _model.getRootNodeId();
+  std::vector<NodeId> written(nodes);
   if (keepRootSelection)
   {
-    const NodeId root = _model.getRootNodeId();
-    written.insert(root);
-    graph.insert("root-position", graph_json::pointObject(_model.nodePosition(root)));
+    written.push_back(root);
   }
-
-  const bool horizontal = _model.portLayout() == BtGraphics::PortLayout::Horizontal;
-  QPointF base(0, 0);
+  std::ranges::sort(written);
+  BasePosition base(_model.portLayout());
   QJsonArray nodeArray;
   for (const NodeId id : nodes)
   {
     nodeArray.append(nodeObject(id));
-    written.insert(id);
-    const QPointF position = _model.nodePosition(id);
-    if (samePoint(base, QPointF(0, 0)) || (horizontal ? position.x() < base.x() : position.y() < base.y()))
-    {
-      base = position;
-    }
+    base.take(_model.nodePosition(id));
   }
-  graph.insert("nodes", nodeArray);
-
-  QJsonArray connectionArray;
-  for (const ConnectionId& connection : connections)
-  {
-    if (written.contains(connection.outNodeId) && written.contains(connection.inNodeId))
-    {
-      connectionArray.append(sharedConnectionObject(connection));
-    }
-  }
-  graph.insert("connections", connectionArray);
-  graph.insert("layout", static_cast<int>(_model.portLayout()));
-  graph.insert("base-position", graph_json::pointObject(base));
-  return graph;
+  return graphObject(nodeArray, edgeArray(edgesAmong(connections, written)), base.position(),
+                     keepRootSelection ? std::optional(_model.nodePosition(root)) : std::nullopt);
 }
 
 QJsonDocument GraphModelSerializer::saveCurrentState() const
 {
-  const std::vector<NodeId> ids = _model.thisTreeNodeIds();
-  const std::set<ConnectionId> edges = _model.ConnectionIdsOrdered();
-  QJsonDocument snapshot(saveNodesAndConnections(ids, edges, true));
+  // saveNodesAndConnections of the whole tree in one walk, comparing the nodes in id order with
+  // those of the last snapshot.
+  ++_pass;
+  const auto nodes = _model.thisTreeNodes();
+  std::vector<NodeObject> written;
+  written.reserve(nodes.size());
+  std::vector<NodeId> writtenIds;
+  writtenIds.reserve(nodes.size() + 1);
+  BasePosition base(_model.portLayout());
+  QJsonArray nodeArray;
+  auto previous = _snapshot_nodes.begin();
+  for (const auto& [id, info] : nodes)
+  {
+    previous = std::find_if(previous, _snapshot_nodes.end(), [id](const NodeObject& entry) { return entry.id >= id; });
+    const vantu::NodeInstance& instance = *info->instance;
+    const QPointF position = info->geometry_data.pos;
+    QString backup = modelBackup(instance.model);
+    if (previous != _snapshot_nodes.end() && previous->id == id &&
+        sameContent(*previous, instance, info->subtree_fullname, position, backup))
+    {
+      written.push_back(std::move(*previous));
+    }
+    else
+    {
+      written.push_back(NodeObject{id, instance, info->subtree_fullname, position, std::move(backup), saveNode(id)});
+    }
+    nodeArray.append(written.back().object);
+    writtenIds.push_back(id);
+    base.take(position);
+  }
+  const NodeId root = _model.getRootNodeId();
+  writtenIds.insert(std::ranges::lower_bound(writtenIds, root), root);
+  std::vector<ConnectionId> edges = edgesAmong(_model.sortedConnectionIds(), writtenIds);
+  const QJsonArray edgeObjects = edgeArray(edges);
+  QJsonDocument snapshot(graphObject(nodeArray, edgeObjects, base.position(), _model.nodePosition(root)));
 
-  std::erase_if(_node_objects, [this](const auto& entry) { return entry.second.written != _writing; });
-  std::erase_if(_connection_objects, [&](const auto& entry) { return !edges.contains(entry.first); });
+  _snapshot_nodes = std::move(written);
+  _snapshot_edges = std::move(edges);
+  _snapshot_edge_array = edgeObjects;
   std::erase_if(_model_xml, [](const auto& entry) { return entry.second.model.expired(); });
   return snapshot;
 }
@@ -350,6 +425,7 @@ void GraphModelSerializer::loadState(const std::shared_ptr<QJsonDocument>& json)
   {
     FlagsLockHelper lock(&_model, true, true);
     const NodeWidget::SettingsBatch settings;
+    ++_pass;
     const QJsonObject snapshot = json->object();
     const QJsonArray nodes = snapshot.value("nodes").toArray();
     std::vector<std::pair<NodeId, QJsonObject>> ordered;
@@ -364,14 +440,12 @@ void GraphModelSerializer::loadState(const std::shared_ptr<QJsonDocument>& json)
       byId.try_emplace(id, node);
     }
     std::vector<ConnectionId> edgeOrder;
-    std::unordered_map<ConnectionId, QJsonObject> edges;
     for (const QJsonValue& element : snapshot.value("connections").toArray())
     {
-      const QJsonObject edge = element.toObject();
-      const ConnectionId id = readConnection(edge);
-      edgeOrder.push_back(id);
-      edges.try_emplace(id, edge);
+      edgeOrder.push_back(readConnection(element.toObject()));
     }
+    std::vector<ConnectionId> edges = edgeOrder;
+    std::ranges::sort(edges);
 
     // Snapshots share the objects of nodes that stayed as they were: such a node, found as it is
     // on the canvas, is left alone, so that undoing an edit restores only what it changed.
@@ -413,9 +487,9 @@ void GraphModelSerializer::loadState(const std::shared_ptr<QJsonDocument>& json)
     }
     _model.deleteNodes(changed);
     // Edges the snapshot also holds stay; the others go, and the missing ones are added below.
-    for (const ConnectionId& edge : _model.ConnectionIdsOrdered())
+    for (const ConnectionId& edge : _model.sortedConnectionIds())
     {
-      if (!edges.contains(edge))
+      if (!std::ranges::binary_search(edges, edge))
       {
         _model.deleteConnection(edge);
       }
@@ -441,8 +515,6 @@ void GraphModelSerializer::loadState(const std::shared_ptr<QJsonDocument>& json)
     {
       _model.autoArrangeNodes(_model.getRootNodeId());
     }
-    // The next snapshot shares these edge objects.
-    _connection_objects = std::move(edges);
   }
   _model.setCurrentState(json);
   // A restored graph may be valid again (an undone deletion): without a fresh verdict it

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointF>
@@ -9,9 +10,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include <bt_graphics/bt_types.h>
@@ -66,36 +67,47 @@ private:
     std::weak_ptr<vantu::NodeModel> model;
     vantu::NodeModel copy;
     QString xml;
-    // The writing in which the model was last found unchanged: the nodes of one model need one look.
+    // The pass over the nodes in which the model was last found unchanged: the nodes of one model
+    // need one look.
     std::uint64_t checked = 0;
   };
 
-  // A node object as last written, with the content it was written from.
+  // A node object of the last snapshot with the content it was written from.
   struct NodeObject
   {
+    BtGraphics::NodeId id;
     vantu::NodeInstance content;
     QString fullName;
     QPointF position;
     QString backup;
     QJsonObject object;
-    // The writing that last wrote it.
-    std::uint64_t written = 0;
   };
 
   // `transpose` exchanges x and y of the position; `stateUnchanged` says that the node's widget
   // already holds the object's "internal-data".
   void loadNode(const QJsonObject& nodeJson, bool transpose, bool stateUnchanged);
   QString modelBackup(const vantu::NodeModel::Ptr& model) const;
-  // saveNode, reusing the object last written for the node while its content is the same.
+  // The node's entry of the last snapshot; null when there is none.
+  const NodeObject* snapshotEntry(BtGraphics::NodeId nodeId) const;
+  static bool sameContent(const NodeObject& entry, const vantu::NodeInstance& instance, const QString& fullName,
+                          QPointF position, const QString& backup);
+  // saveNode, taking the last snapshot's object while the node's content is the same.
   QJsonObject nodeObject(BtGraphics::NodeId nodeId) const;
-  QJsonObject sharedConnectionObject(const BtGraphics::ConnectionId& connId) const;
+  // The objects of the edges, those of the last snapshot's edges shared.
+  QJsonArray edgeArray(const std::vector<BtGraphics::ConnectionId>& sortedEdges) const;
+  QJsonObject graphObject(const QJsonArray& nodes, const QJsonArray& edges, QPointF base,
+                          const std::optional<QPointF>& rootPosition) const;
 
   BehaviorTreeInstanceGraphModel& _model;
   // Printing a model and holding equal node objects twice are what snapshots cost; both are
-  // reused while the model or the node stays as it was.
+  // reused while the model or the node stays as it was. A node's content is compared in full, so
+  // no edit needs to say what it changed.
   mutable std::unordered_map<const vantu::NodeModel*, ModelXml> _model_xml;
-  mutable std::unordered_map<BtGraphics::NodeId, NodeObject> _node_objects;
-  mutable std::unordered_map<BtGraphics::ConnectionId, QJsonObject> _connection_objects;
-  // Counts the writings (saveNodesAndConnections).
-  mutable std::uint64_t _writing = 0;
+  // By id, as the last snapshot wrote them.
+  mutable std::vector<NodeObject> _snapshot_nodes;
+  // The last snapshot's edges, sorted, and their objects.
+  mutable std::vector<BtGraphics::ConnectionId> _snapshot_edges;
+  mutable QJsonArray _snapshot_edge_array;
+  // Counts the passes over the nodes (writings and restorations).
+  mutable std::uint64_t _pass = 0;
 };

@@ -1,5 +1,8 @@
 #include "graph_json_fixture.h"
 
+#include <functional>
+#include <vector>
+
 #include "undocommands.h"
 #include "widgets/node_widget.h"
 
@@ -147,6 +150,54 @@ TEST_F(UndoSteps, UndoAndRedoRestoreTheExactGraphAndWriteTheTreeBack)
   EXPECT_FALSE(stack->canRedo());
   stack->undo();
   EXPECT_EQ(stateText(*model), start);
+}
+
+// Snapshots take over what the last one wrote for a node or an edge; a step must still hold every
+// edit made in place since then, whatever it changed.
+TEST_F(UndoSteps, StepsOfEditsMadeInPlaceUndoAndRedoExactlyThoseEdits)
+{
+  struct Case
+  {
+    const char* name;
+    // On the node "inspect".
+    std::function<void(GraphModel&, NodeId)> edit;
+    std::function<bool(const GraphModel&, NodeId)> edited;
+  };
+  const auto node = [](const GraphModel& m, NodeId id) { return m.getNodeInfo(id)->instance; };
+  const std::vector<Case> cases{
+      {"instance name", [&](GraphModel& m, NodeId id) { node(m, id)->instance_name = "other"; },
+       [&](const GraphModel& m, NodeId id) { return node(m, id)->instance_name == "other"; }},
+      {"port value", [&](GraphModel& m, NodeId id) { node(m, id)->port_values[0] = "{t2}"; },
+       [&](const GraphModel& m, NodeId id) { return node(m, id)->port_values[0] == "{t2}"; }},
+      {"attribute", [&](GraphModel& m, NodeId id) { node(m, id)->attributes[vantu::NodeAttribute::comment] = "c"; },
+       [&](const GraphModel& m, NodeId id) { return node(m, id)->attributes.contains(vantu::NodeAttribute::comment); }},
+      {"position", [](GraphModel& m, NodeId id) { m.getNodeInfo(id)->geometry_data.pos = QPointF(0.5, 7); },
+       [](const GraphModel& m, NodeId id) { return m.nodePosition(id) == QPointF(0.5, 7); }},
+      {"edge to another parent, as many edges",
+       [](GraphModel& m, NodeId) {
+         m.deleteConnection({idOf(m, "inv"), idOf(m, "ok")});
+         m.addConnection({idOf(m, "choice"), idOf(m, "ok")});
+       },
+       [](const GraphModel& m, NodeId) { return m.connectionExists({idOf(m, "choice"), idOf(m, "ok")}); }},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    model = load("Main");
+    stack = model->undoStack();
+    const NodeId inspect = idOf(*model, "inspect");
+    const QByteArray before = stateText(*model);
+    c.edit(*model, inspect);
+    model->saveUndoState(EDIT_NODE, inspect);
+    ASSERT_EQ(stack->count(), 1);
+    stack->undo();
+    EXPECT_FALSE(c.edited(*model, inspect));
+    EXPECT_EQ(stateText(*model), before);
+    stack->redo();
+    EXPECT_TRUE(c.edited(*model, inspect));
+    // The next case loads the stored tree, which each step wrote back.
+    stack->undo();
+  }
 }
 
 TEST_F(UndoSteps, NothingIsRecordedWhileRecordingIsOff)
