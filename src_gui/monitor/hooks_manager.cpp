@@ -2,6 +2,7 @@
 
 #include <QDebug>
 
+#include <algorithm>
 #include <memory>
 
 #include "monitor/hook_request_queue.h"
@@ -138,10 +139,46 @@ void HooksManager::loadHooks(const std::vector<Hook::Ptr>& hooks)
   }
 }
 
+HooksManager::TreeChange HooksManager::switchToTree(const ExecutorTree& tree)
+{
+  _tree = tree;
+  TreeChange change;
+  for (const auto& [uid, hook] : _hooks_map)
+  {
+    const ExecutorTree& setOn = _hook_trees.try_emplace(uid, tree).first->second;
+    const bool withheld = hookState(uid) == HookState::Withheld;
+    if (setOn == tree && withheld)
+    {
+      setState(uid, HookState::Active);
+      ++change.restored;
+    }
+    else if (setOn != tree && !withheld)
+    {
+      setState(uid, HookState::Withheld);
+      ++change.withheld;
+    }
+  }
+  resendHooks();
+  return change;
+}
+
+const std::optional<ExecutorTree>& HooksManager::tree() const
+{
+  return _tree;
+}
+
+void HooksManager::forgetTree()
+{
+  _tree.reset();
+  _hook_trees.clear();
+}
+
 void HooksManager::resendHooks()
 {
+  const bool anyToSend = std::ranges::any_of(
+    _hooks_map, [this](const auto& entry) { return hookState(entry.first) != HookState::Withheld; });
   // With nothing to send the executor is not asked to clear anything either, as a load of no hooks.
-  if (!executorReady() || _hooks_map.empty())
+  if (!executorReady() || !anyToSend)
   {
     return;
   }
@@ -160,20 +197,6 @@ void HooksManager::resendHooks()
       sendHook(hook);
     }
   }
-}
-
-int HooksManager::withholdHooks()
-{
-  int withheld = 0;
-  for (const auto& [uid, hook] : _hooks_map)
-  {
-    if (hookState(uid) != HookState::Withheld)
-    {
-      setState(uid, HookState::Withheld);
-      ++withheld;
-    }
-  }
-  return withheld;
 }
 
 void HooksManager::unlockBreakpoint(vantu::UID uid, BT::NodeStatus status)
@@ -284,6 +307,14 @@ void HooksManager::onHookAdded(Hook::Ptr hook)
   hook->isWaiting = waiting;
   _hooks_map[uid] = hook;
   _statuses.erase(uid);
+  if (_tree)
+  {
+    _hook_trees.insert_or_assign(uid, *_tree);
+  }
+  else
+  {
+    _hook_trees.erase(uid);
+  }
   emit hookAdded(uid);
   if (waiting && hook->mode != Hook::BREAKPOINT)
   {
@@ -298,6 +329,7 @@ void HooksManager::onHookRemoved(vantu::UID uid)
     const bool waiting = found->second->isWaiting;
     _hooks_map.erase(found);
     _statuses.erase(uid);
+    _hook_trees.erase(uid);
     if (waiting)
     {
       emit breakpointUnlocked(uid);

@@ -5,12 +5,15 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
 #include <vantu2/basic_types.h>
 #include <vantu2/expected.h>
 #include <vantu2/monitor_protocol_hook.h>
+
+#include "monitor/executor_tree.h"
 
 class HookRequestQueue;
 class ZMQCommunicationManager;
@@ -58,12 +61,23 @@ public:
   // Requests go to the executor only while the connection is up and its tree was accepted;
   // until then the hooks are kept here.
   void setExecutorReady(bool ready);
-  // After a reconnect to the tree the hooks were set on: the executor drops every hook and gets
-  // the stored ones, except the withheld, again. With none stored nothing is sent.
-  void resendHooks();
-  // After a connection to another tree: nothing is sent, and every hook is withheld. Returns how
-  // many were not withheld before.
-  int withholdHooks();
+  // How a connection to a tree changed the hooks' states.
+  struct TreeChange
+  {
+    // Set on another tree and not withheld before.
+    int withheld = 0;
+    // Withheld before and set on this tree: sent to it again.
+    int restored = 0;
+  };
+  // After a connection to `tree`: each hook belongs to the tree it was set on, or to this one
+  // when it was set before any tree was known. The hooks of this tree go to the executor again,
+  // which drops every hook first; the others are withheld and never sent. Nothing is sent when
+  // no hook belongs to this tree. Hooks set from now on belong to it.
+  TreeChange switchToTree(const ExecutorTree& tree);
+  // The tree that hooks set now belong to; empty before the first connection.
+  const std::optional<ExecutorTree>& tree() const;
+  // The trees are gone: hooks set from now on belong to the next tree connected.
+  void forgetTree();
   // Returns once every request given so far has been answered; their results are handed back
   // by the event loop.
   void waitForRequests();
@@ -95,6 +109,8 @@ private:
 
   bool executorReady() const;
   void onDisconnected();
+  // The executor drops every hook and gets the stored ones, except the withheld, again.
+  void resendHooks();
   void sendHook(const Hook::Ptr& hook);
   void setState(vantu::UID uid, HookState state, const QString& error = {});
   // True when `hook` is still the one stored for its node: a later change makes a result moot.
@@ -106,6 +122,9 @@ private:
   ZMQCommunicationManager* _zmq_manager;
   std::map<vantu::UID, Hook::Ptr> _hooks_map;
   std::map<vantu::UID, Status> _statuses;
+  std::optional<ExecutorTree> _tree;
+  // The tree each hook was set on; none for a hook set before any tree was known.
+  std::map<vantu::UID, ExecutorTree> _hook_trees;
   // Nodes whose answer is on its way: a second click must not release the next stop too.
   std::set<vantu::UID> _unlocking;
   bool _executor_ready = false;

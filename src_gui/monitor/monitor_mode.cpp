@@ -164,6 +164,7 @@ void MonitorMode::prepareToHide()
   closeLogPopup();
   _zmq_connection->stop();
   _hooks_manager->removeAllHooks();
+  _hooks_manager->forgetTree();
   _hooks_widget->clear();
   clear();
   for (const QMetaObject::Connection& connection : _shown_connections)

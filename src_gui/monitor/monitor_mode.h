@@ -162,8 +162,6 @@ private:
   // The status each node had in its last transition that the live log listed.
   std::unordered_map<int, BT::NodeStatus> _last_statuses;
 
-  // The executor tree the stored hooks were set on; empty before the first connection.
-  std::optional<ExecutorTree> _hooks_tree;
   // The executor tree the project and the canvases show; empty when they show none.
   std::optional<ExecutorTree> _shown_tree;
   // Counts the reasons to drop a tree load under way: a newer connection, or the mode hidden.

@@ -39,14 +39,14 @@ void MonitorMode::onConfigRequested(TreeID, BtGraphics::NodeId, vantu::NodeInsta
   }
   const vantu::UID uid = instance->uid;
   const Hook::Ptr hook = _hooks_manager->getHook(uid, Hook::PRE);
-  const std::optional<ExecutorTree> tree = _hooks_tree;
+  const std::optional<ExecutorTree> tree = _hooks_manager->tree();
   if (!_dialogs->editHook(hook, _left_panel))
   {
     return;
   }
   // While the dialog was open the executor may have come back with another tree, on which this
   // uid is another node.
-  if (_hooks_tree != tree)
+  if (_hooks_manager->tree() != tree)
   {
     warnLater(tr("Hooks"), tr("The executor's tree changed while the hook was edited: the hook on node %0 was "
                               "not set.")

@@ -1,5 +1,6 @@
 // The executor's tree: read into the project when the client connects, and shown.
 #include <QCoreApplication>
+#include <QDebug>
 #include <QPushButton>
 #include <QTimer>
 
@@ -131,19 +132,18 @@ void MonitorMode::addTreeItems(const QString& rootAddress, const QMap<QString, v
 // robot in a way nobody chose.
 void MonitorMode::applyHooksTo(const ExecutorTree& tree)
 {
-  const bool sameTree = !_hooks_tree || *_hooks_tree == tree;
-  _hooks_tree = tree;
   _hooks_manager->setExecutorReady(true);
-  if (sameTree)
-  {
-    _hooks_manager->resendHooks();
-    return;
-  }
-  if (const int withheld = _hooks_manager->withholdHooks(); withheld > 0)
+  const HooksManager::TreeChange change = _hooks_manager->switchToTree(tree);
+  if (change.withheld > 0)
   {
     warnLater(tr("Hooks not sent"),
               tr("The executor runs another tree than the one the hooks were set on.\n"
                  "The %n hook(s) stay in the list, disabled, and were not sent to it.",
-                 nullptr, withheld));
+                 nullptr, change.withheld));
+  }
+  if (change.restored > 0)
+  {
+    qInfo().noquote() << tr("Hooks: the executor runs the tree that %n hook(s) were set on again; they were sent to it.",
+                            nullptr, change.restored);
   }
 }

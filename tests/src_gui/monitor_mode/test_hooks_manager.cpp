@@ -267,38 +267,78 @@ TEST_F(HooksManagerTest, RefusedRemovalsAndAnswersChangeNothingAndAreReported)
                                  "The breakpoint on node 2 is not released: Server doesn't recognize the request"}));
 }
 
+ExecutorTree treeNamed(char name)
+{
+  ExecutorTree tree;
+  tree.uuid[0] = static_cast<std::uint8_t>(name);
+  tree.xml = QString("<root name=\"%1\"/>").arg(name);
+  return tree;
+}
+
 // A connection without hooks leaves the executor's own alone.
 TEST_F(HooksManagerTest, ResendingNoHooksSendsNothing)
 {
   connectExecutor();
-  hooks.resendHooks();
+  EXPECT_EQ(hooks.switchToTree(treeNamed('A')).withheld, 0);
   settle();
   EXPECT_TRUE(hookRequests().empty());
 }
 
-TEST_F(HooksManagerTest, ResendingClearsTheExecutorAndSendsAllButTheWithheld)
+// Each hook belongs to the tree it was set on: it goes to the executor whenever that tree runs,
+// and never while another does.
+TEST_F(HooksManagerTest, HooksGoOnlyToTheTreeTheyWereSetOn)
 {
-  hooks.addHook(makeHook(1, Hook::BREAKPOINT));
-  hooks.addHook(makeHook(2, Hook::REPLACE));
-  EXPECT_EQ(hooks.withholdHooks(), 2);
-  EXPECT_EQ(hooks.withholdHooks(), 0);
-  hooks.addHook(makeHook(2, Hook::REPLACE, false, NodeStatus::FAILURE));
-  hooks.addHook(makeHook(7, Hook::BREAKPOINT));
-  connectExecutor();
-  hooks.resendHooks();
-  settle();
-  EXPECT_EQ(hookRequests(), (std::vector<char>{'A', 'I', 'I'}));
-  EXPECT_EQ(hooks.hookState(1), State::Withheld);
-  EXPECT_EQ(hooks.hookState(2), State::Active);
-
-  // A withheld hook never reached this executor, so its removal is not sent there.
-  const std::size_t before = fake.requests().size();
-  hooks.removeHook(1);
-  EXPECT_EQ(hooks.getHooks().size(), 2u);
-  settle();
-  for (std::size_t i = before; i < fake.requests().size(); ++i)
+  const auto sentSince = [this](std::size_t before) {
+    std::vector<char> sent;
+    for (std::size_t i = before; i < fake.requests().size(); ++i)
+    {
+      sent.push_back(fake.requests()[i].type());
+    }
+    return sent;
+  };
+  for (const std::uint16_t uid : {1, 2, 3})
   {
-    EXPECT_NE(fake.requests()[i].type(), 'R');
+    hooks.addHook(makeHook(uid, Hook::BREAKPOINT));
   }
+  connectExecutor();
+  // Set before any tree was known: they belong to the first.
+  EXPECT_EQ(hooks.switchToTree(treeNamed('A')).withheld, 0);
+  settle();
+  EXPECT_EQ(hookRequests(), (std::vector<char>{'A', 'I', 'I', 'I'}));
+
+  std::size_t before = fake.requests().size();
+  const HooksManager::TreeChange toB = hooks.switchToTree(treeNamed('B'));
+  EXPECT_EQ(toB.withheld, 3);
+  EXPECT_EQ(toB.restored, 0);
+  EXPECT_EQ(hooks.switchToTree(treeNamed('B')).withheld, 0);
+  settle();
+  EXPECT_EQ(sentSince(before), std::vector<char>{}) << "nothing goes to another tree";
+  EXPECT_EQ(hooks.hookState(1), State::Withheld);
+
+  // On B: a withheld hook never reached this executor, so its removal is not sent there; a hook
+  // set here is.
+  hooks.removeHook(3);
+  hooks.addHook(makeHook(7, Hook::REPLACE));
+  settle();
+  EXPECT_EQ(sentSince(before), std::vector<char>{'I'});
+
+  // A again: its hooks are sent again, the one set on B is withheld.
+  before = fake.requests().size();
+  const HooksManager::TreeChange backToA = hooks.switchToTree(treeNamed('A'));
+  EXPECT_EQ(backToA.restored, 2);
+  EXPECT_EQ(backToA.withheld, 1);
+  settle();
+  EXPECT_EQ(sentSince(before), (std::vector<char>{'A', 'I', 'I'}));
+  EXPECT_EQ(hooks.hookState(1), State::Active);
+  EXPECT_EQ(hooks.hookState(2), State::Active);
+  EXPECT_EQ(hooks.hookState(7), State::Withheld);
+
+  // Once the trees are gone, hooks set meanwhile belong to whichever tree comes next.
+  hooks.removeAllHooks();
+  settle();
+  hooks.forgetTree();
+  hooks.addHook(makeHook(4, Hook::BREAKPOINT));
+  EXPECT_EQ(hooks.switchToTree(treeNamed('C')).withheld, 0);
+  EXPECT_EQ(hooks.hookState(4), State::Active);
 }
 }  // namespace

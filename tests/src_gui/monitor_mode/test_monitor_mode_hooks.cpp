@@ -106,6 +106,33 @@ TEST_F(MonitorHooksTest, HooksSetOnAnotherTreeAreNeverSentToThisOne)
   EXPECT_NE(requestsOf('I', later).front().payload().find("\"uid\":6"), std::string::npos);
 }
 
+// The executor runs another tree, then the hooks' own again: they are enabled and sent again.
+TEST_F(MonitorHooksTest, HooksComeBackWithTheTreeTheyWereSetOn)
+{
+  connectExecutor();
+  setBreakpointAndForcedSuccess();
+  executorRunsAnotherTree();
+  dropAndReconnect();
+  ASSERT_TRUE(WaitUntil([&] { return !dialogs->warnings.isEmpty(); }));
+  ASSERT_TRUE(toolTip(0).endsWith("Not sent: the executor runs another tree"));
+
+  fake.setTreeXml(kTreeXml);
+  const std::size_t before = fake.requests().size();
+  dropAndReconnect();
+  settle();
+  EXPECT_EQ(requestsOf('A', before).size(), 1u);
+  EXPECT_EQ(requestsOf('I', before).size(), 2u);
+  ASSERT_EQ(hookRows().rowCount(), 2);
+  for (int row = 0; row < 2; ++row)
+  {
+    EXPECT_FALSE(toolTip(row).contains("Not sent")) << toolTip(row).toStdString();
+    EXPECT_FALSE(hookRows().index(row, 0).data(Qt::ForegroundRole).isValid()) << row;
+  }
+  EXPECT_EQ(dialogs->warnings.size(), 1) << dialogs->warnings.join("\n---\n").toStdString();
+  fake.publish(BreakpointNoticeFrames("2"));
+  ASSERT_TRUE(WaitUntil([&] { return promptItem() != nullptr && promptItem()->isVisible(); }));
+}
+
 // An executor whose hook replies come too late: each reconnect sends the hooks again, they time
 // out and the connection drops again. The user is told once; the repeats go to the log.
 TEST_F(MonitorHooksTest, HookRepliesThatNeverComeAreToldOncePerOutage)
