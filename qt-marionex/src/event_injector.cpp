@@ -53,6 +53,34 @@ const QString nullTargetError = QStringLiteral("Target widget is null");
 
 constexpr int activationWaitMs = 2000;
 
+bool holds(const QWidget* ancestor, const QWidget* widget)
+{
+  for (const QWidget* parent = widget; parent != nullptr; parent = parent->parentWidget())
+  {
+    if (parent == ancestor)
+    {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A window behind a modal one cannot become active until the modal one closes.
+bool blockedByModal(const QWidget* window)
+{
+  const QWidget* modal = QApplication::activeModalWidget();
+  if (modal == nullptr || holds(modal, window))
+  {
+    return false;
+  }
+  return modal->windowModality() == Qt::ApplicationModal || holds(window, modal);
+}
+
+// The window whose last activation never came, while it has not been active since: a window
+// system without a window manager can ignore every later request too, and each wait would stall
+// the input for nothing.
+QPointer<QWidget> g_unanswered;
+
 }  // namespace
 
 bool EventInjector::ensureVisible(QWidget* target, QString& error) const
@@ -321,13 +349,28 @@ void EventInjector::bringWindowForward(QWidget* target)
   const QPointer<QWidget> window(windowOf(target));
   if (window->isActiveWindow())
   {
+    if (g_unanswered == window)
+    {
+      g_unanswered = nullptr;
+    }
+    return;
+  }
+  if (window->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus) || blockedByModal(window))
+  {
     return;
   }
   window->activateWindow();
   QCoreApplication::processEvents();
+  if (!window || window->isActiveWindow() || g_unanswered == window)
+  {
+    return;
+  }
   // A window system activates a window in its own time: on X11 the news can miss that round of
   // events.
-  (void)QTest::qWaitFor([&window] { return !window || window->isActiveWindow(); }, activationWaitMs);
+  if (!QTest::qWaitFor([&window] { return !window || window->isActiveWindow(); }, activationWaitMs))
+  {
+    g_unanswered = window;
+  }
 }
 
 EventInjector::Result EventInjector::shortcut(QWidget* target, const QKeySequence& sequence)

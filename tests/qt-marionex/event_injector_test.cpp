@@ -4,6 +4,8 @@
 #include <marionex/event_injector.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -269,4 +271,80 @@ TEST(InjectorDoubleClick, AWidgetInAGraphicsSceneSeesTwoPressesAsFromAUser)
   ASSERT_TRUE(injector.doubleClick(section, QPoint(7, 9)).success);
   const QPoint expected = section->mapTo(node, QPoint(7, 9));
   EXPECT_EQ(node->presses, (QList<QPoint>{expected, expected}));
+}
+
+// A window that takes no focus, or one behind a modal dialog, cannot become active: input to
+// it goes on at once rather than waiting for the activation each time.
+TEST(InjectorActivation, AWindowThatCannotBecomeActiveIsNotWaitedFor)
+{
+  for (const bool modal : {false, true})
+  {
+    QWidget window;
+    auto* edit = new QLineEdit(&window);
+    window.setWindowFlag(Qt::WindowDoesNotAcceptFocus, !modal);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // Active instead: a window of its own, or the modal dialog.
+    QDialog other;
+    other.setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&other] { return other.isActiveWindow(); }));
+    ASSERT_FALSE(window.isActiveWindow());
+    EventInjector injector;
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    for (int i = 0; i < 3; ++i)
+    {
+      ASSERT_TRUE(injector.keyClick(edit, Qt::Key_A, Qt::NoModifier).success);
+    }
+    EXPECT_EQ(edit->text(), "aaa") << modal;
+    EXPECT_LT(elapsed.elapsed(), 1000) << modal << ": no wait for each key";
+  }
+}
+
+// Another window takes the activation back whenever the watched one gets it.
+class ActivationThief : public QObject
+{
+public:
+  ActivationThief(QWidget* watched, QWidget* thief) : thief_(thief) { watched->installEventFilter(this); }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override
+  {
+    if (event->type() == QEvent::WindowActivate)
+    {
+      thief_->activateWindow();
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+private:
+  QWidget* thief_;
+};
+
+// A window system may ignore every request to activate a window (X without a window manager,
+// after a modal dialog closed): the first input waits for the activation, the next does not.
+TEST(InjectorActivation, AnActivationThatNeverCameIsNotWaitedForAgain)
+{
+  QWidget window;
+  auto* edit = new QLineEdit(&window);
+  window.show();
+  QWidget thief;
+  thief.show();
+  thief.activateWindow();
+  ASSERT_TRUE(QTest::qWaitFor([&thief] { return thief.isActiveWindow(); }));
+  const ActivationThief stealing(&window, &thief);
+  EventInjector injector;
+
+  QElapsedTimer elapsed;
+  elapsed.start();
+  for (int i = 0; i < 3; ++i)
+  {
+    ASSERT_TRUE(injector.keyClick(edit, Qt::Key_A, Qt::NoModifier).success);
+  }
+  EXPECT_EQ(edit->text(), "aaa");
+  EXPECT_LT(elapsed.elapsed(), 4000) << "one wait, not one for each key";
+  EXPECT_FALSE(window.isActiveWindow());
 }

@@ -2,6 +2,9 @@
 
 #include <marionex/event_injector.h>
 
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QShortcut>
@@ -73,4 +76,28 @@ TEST(InputOnDisplay, ADragEndsOnlyOnceItsDropIsDelivered)
   EXPECT_TRUE(watchdog.isActive()) << "the drag waited for a release of its own";
   EXPECT_EQ(drag.target->dropped, QStringList{"payload"});
   EXPECT_TRUE(QTest::qWaitFor([&drag] { return drag.source->releases == 1; })) << "the button came up on the source";
+}
+
+// While a modal dialog is open the windows behind it cannot become active, and after it closes
+// the window system may not activate them again: input goes on at once either way.
+TEST(InputOnDisplay, InputDoesNotWaitForAnActivationThatCannotCome)
+{
+  ShortcutWindow window(20);
+  EventInjector injector;
+  ASSERT_TRUE(injector.keyClick(window.edit, Qt::Key_K, Qt::ControlModifier).success);
+  ASSERT_TRUE(window.window.isActiveWindow());
+  QDialog dialog;
+  dialog.setGeometry(400, 20, 200, 80);
+  dialog.setWindowModality(Qt::ApplicationModal);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitFor([&dialog] { return dialog.isActiveWindow() && QApplication::activeModalWidget(); }));
+
+  QElapsedTimer elapsed;
+  elapsed.start();
+  for (int i = 0; i < 3; ++i)
+  {
+    ASSERT_TRUE(injector.keyClick(window.edit, Qt::Key_A, Qt::NoModifier).success);
+  }
+  EXPECT_EQ(window.edit->text(), "aaa") << "the keys still reach the widget";
+  EXPECT_LT(elapsed.elapsed(), 1000) << "no wait for each key";
 }

@@ -50,7 +50,9 @@ public:
 
   // Makes the window that shows the target the active one, as the operations do before their
   // input: input to a window that is not active goes astray (no shortcuts, no focus). Waits a
-  // while for the window system; events are processed meanwhile.
+  // while for the window system, events being processed meanwhile, but not for a window that
+  // cannot become active: one that takes no focus, one behind a modal window, or one whose last
+  // activation never came and that has not been active since.
   static void bringWindowForward(QWidget* target);
 
   enum class KeyStroke
