@@ -109,7 +109,12 @@ void saveTrace(const std::string& trace)
 
   const std::string trace = resolvedTrace(context, info);
   std::fputs(trace.c_str(), stderr);
-  std::fprintf(stderr, "\nSaving backlog in: %s", g_file_output.c_str());
+  // A crash before the start-up has named the file (a display that cannot be opened, say) has
+  // none to save to, and names none.
+  if (!g_file_output.empty())
+  {
+    std::fprintf(stderr, "\nSaving backlog in: %s", g_file_output.c_str());
+  }
   std::fflush(stderr);
   saveTrace(trace);
   psiginfo(info, nullptr);

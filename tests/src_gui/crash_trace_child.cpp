@@ -18,12 +18,17 @@ namespace
 
 int main(int argc, char** argv)
 {
+  const auto asked = [argc, argv](const char* how) { return argc > 1 && std::strcmp(argv[1], how) == 0; };
   QCoreApplication app(argc, argv);
+  if (asked("early"))
+  {
+    deliberateCrash();
+  }
   QCoreApplication::setOrganizationName("PellomarRobotics");
   QCoreApplication::setApplicationName("Vantu2");
   ConfigureBackwardCPP();
 
-  if (argc > 1 && std::strcmp(argv[1], "crash") == 0)
+  if (asked("crash"))
   {
     deliberateCrash();
   }

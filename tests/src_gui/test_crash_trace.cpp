@@ -28,7 +28,8 @@ protected:
     return cache_.path() + "/PellomarRobotics/Vantu2/crash_log.txt";
   }
 
-  // Starts the child; `how` is "crash" (it faults by itself) or "wait" (the test sends SIGSEGV).
+  // Starts the child; `how` is "crash" (it faults by itself), "early" (it faults before the
+  // crash-trace file is set) or "wait" (the test sends SIGSEGV). The trace is empty without a file.
   CrashRun crashChild(const QString& how)
   {
     QProcess child;
@@ -48,8 +49,8 @@ protected:
     EXPECT_EQ(child.exitCode(), SIGSEGV);
 
     QFile file(tracePath());
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    return {QString::fromUtf8(child.readAllStandardError()), QString::fromUtf8(file.readAll())};
+    const QString trace = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    return {QString::fromUtf8(child.readAllStandardError()), trace};
   }
 };
 
@@ -82,6 +83,16 @@ TEST_F(CrashTraceTest, FaultIsTracedMostRecentFirstAndReplacesTheEarlierTrace)
   ASSERT_GE(main_frame, 0);
   EXPECT_LT(crash_frame, main_frame);
   EXPECT_TRUE(run.trace.section('\n', 2, 2).startsWith("#0 "));
+}
+
+TEST_F(CrashTraceTest, ACrashBeforeTheFileIsSetClaimsNoBacklog)
+{
+  const CrashRun run = crashChild("early");
+
+  EXPECT_TRUE(run.stderr_text.contains("deliberateCrash")) << run.stderr_text.toStdString();
+  EXPECT_FALSE(run.stderr_text.contains("Saving backlog")) << run.stderr_text.toStdString();
+  EXPECT_TRUE(run.trace.isEmpty());
+  EXPECT_FALSE(QFile::exists(tracePath()));
 }
 
 }  // namespace
