@@ -20,6 +20,7 @@
 #include "flags_lock_helper.h"
 #include "project_data.h"
 #include "utils/connection_rules.h"
+#include "utils/event_loop_turn.h"
 #include "utils/message_box.h"
 #include "utils/port_type_checks.h"
 #include "view_controller.h"
@@ -881,20 +882,40 @@ vantu::Valid BehaviorTreeInstanceGraphModel::initializeTree(const TreeID& treeId
     }
   }
   const vantu::Valid appended = appendTree(_rootID, treeId, false);
+  // Each step after the nodes' takes tens of milliseconds on a large tree.
+  const bool large = _nodes_info.size() > kProgressDialogAbove;
+  if (large)
+  {
+    LetTheEventLoopTurn();
+  }
   autoArrangeNodes(_rootID);
+  if (large)
+  {
+    LetTheEventLoopTurn();
+  }
   // Announce the verdict the check found, once: a tree loaded invalid is never reported valid.
   _valid_tree_state = computeValidity();
   emit treeValidityChanged(_valid_tree_state);
-  _currentState = std::make_shared<QJsonDocument>(saveCurrentState());
+  // The state to undo to. A canvas that cannot undo needs it only when it is rebuilt, and then
+  // as it is by that time.
+  _currentState = flags().testFlag(UndoRedo) ? std::make_shared<QJsonDocument>(saveCurrentState()) : nullptr;
   _undoStack.clear();
+  if (large)
+  {
+    LetTheEventLoopTurn();
+  }
   return appended;
 }
 
 void BehaviorTreeInstanceGraphModel::reload(bool layoutChanged)
 {
-  if (_currentState == nullptr)
+  if (!nodeExists(_rootID))
   {
     return;
+  }
+  if (_currentState == nullptr)
+  {
+    _currentState = std::make_shared<QJsonDocument>(saveCurrentState());
   }
   BT::NodeStatusMap statuses;
   for (const auto& [id, info] : _nodes_info)
@@ -994,8 +1015,8 @@ vantu::Valid BehaviorTreeInstanceGraphModel::appendTree(NodeId rootNode, const T
         {
           progress->setValue(static_cast<int>(k));
         }
-        // Also without a dialog: automation clients are answered while a large tree is laid.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        // Also without a dialog.
+        LetTheEventLoopTurn();
       }
       NodeInfo* info = getNodeInfo(id);
       if (info == nullptr)
@@ -1013,9 +1034,13 @@ vantu::Valid BehaviorTreeInstanceGraphModel::appendTree(NodeId rootNode, const T
   }
 
   addConnection({rootNode, top});
-  for (const ConnectionId& edge : edges)
+  for (std::size_t k = 1; k <= edges.size(); ++k)
   {
-    addConnection(edge);
+    addConnection(edges[k - 1]);
+    if (large && k % step == 0)
+    {
+      LetTheEventLoopTurn();
+    }
   }
   if (large)
   {

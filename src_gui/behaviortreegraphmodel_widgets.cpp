@@ -3,7 +3,6 @@
 // widget shows lives in the node's record, so a widget made later shows the same.
 #include "behaviortreegraphmodel.h"
 
-#include <QCoreApplication>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <bt_graphics/bt_graphics_scene.h>
 #include <bt_graphics/bt_node_item.h>
 
+#include "utils/event_loop_turn.h"
 #include "widgets/node_internal_data.h"
 #include "widgets/node_widget.h"
 
@@ -74,7 +74,7 @@ void BehaviorTreeInstanceGraphModel::makeAllNodeWidgets()
     }
     // Each widget posts its layout and polish requests, and Qt merges a request by scanning
     // every pending event: left to pile up over thousands of widgets, that scan is quadratic.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    LetTheEventLoopTurn();
   }
 }
 

@@ -50,8 +50,9 @@ void addBreakpoint(ConnectedMonitor& monitor, std::uint16_t uid)
   QCoreApplication::processEvents();
 }
 
-// The executor restarts three times, with the same tree (0) or with another one each time (1);
-// each time the client reconnects and the mode takes the tree back, or reads the new one.
+// The executor restarts three times, with the same tree (another_tree:0) or with another one
+// each time (another_tree:1); each time the client reconnects and the mode takes the tree back,
+// or reads and lays the new one.
 void BM_ReconnectToALargeTree(benchmark::State& state)
 {
   const bool another = state.range(0) != 0;
@@ -104,7 +105,7 @@ void BM_ReconnectToALargeTree(benchmark::State& state)
     state.counters["rss_ratio"] = after / before;
   }
 }
-BENCHMARK(BM_ReconnectToALargeTree)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReconnectToALargeTree)->ArgName("another_tree")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // 10,000 notices for the node the executor already waits at, with auto zoom on.
 void BM_NoticeFloodForAWaitingNode(benchmark::State& state)

@@ -109,6 +109,7 @@ bool MonitorMode::canExit(bool ask_confirmation)
 void MonitorMode::clear()
 {
   clearTrees();
+  clearStatuses();
   setLogButtonsEnabled(false);
   closeLogPopup();
 }
@@ -123,7 +124,6 @@ void MonitorMode::clearTrees()
 {
   _shown_tree.reset();
   _monitor_trees->clear();
-  clearStatuses();
   emit blackboardVisibilityChanged(false);
   emit _view_controller->stateChanged(0);
   _last_statuses.clear();

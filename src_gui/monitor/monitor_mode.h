@@ -118,9 +118,12 @@ private:
   void clearStatuses();
   void scheduleTreeLoad();
   void loadConnectedTree();
-  // Reads another tree than the one shown into the project and shows it; false when it did not.
+  // Reads another tree than the one shown into the project and shows it; false when it did not,
+  // or when a newer connection came meanwhile.
   bool showConnectedTree(const ExecutorTree& tree);
-  // The trees, their list and their statuses go; recording and the live log are left alone.
+  // The tree of the client's latest connection.
+  ExecutorTree executorTree() const;
+  // The trees and their list go; the statuses, the recording and the live log are left alone.
   void clearTrees();
   void onRecordingResumed(qint64 from, qint64 to);
   void onRecordingEnded(const QString& reason);

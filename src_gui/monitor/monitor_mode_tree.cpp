@@ -7,10 +7,12 @@
 #include "data_controller.h"
 #include "monitor/hooks_manager.h"
 #include "monitor/monitor_mode.h"
+#include "monitor/status_pacer.h"
 #include "monitor/widgets/hooks_widget.h"
 #include "monitor/widgets/zmq_connection_widget.h"
 #include "monitor/zmq_communication_manager.h"
 #include "ui_monitor_side_panel.h"
+#include "utils/event_loop_turn.h"
 #include "view_controller.h"
 #include "widgets/trees_widget.h"
 #include "xml_trees_reader.h"
@@ -19,8 +21,11 @@
 // queued signal, but from the event loop, where a newer connection is noticed and waits its turn.
 void MonitorMode::onConnected()
 {
-  // Nothing goes to this executor until its tree is known to be the hooks' tree.
+  // Nothing goes to this executor until its tree is known to be the hooks' tree, and its
+  // statuses are news in whole, shown once its tree is.
   _hooks_manager->setExecutorReady(false);
+  clearStatuses();
+  _status_pacer->hold();
   ++_tree_generation;
   scheduleTreeLoad();
 }
@@ -42,17 +47,20 @@ void MonitorMode::loadConnectedTree()
   {
     return;
   }
-  const ExecutorTree tree{_zmq_manager->getTreeUUID(), _zmq_manager->getTreeXML()};
-  if (_shown_tree == tree)
-  {
-    // Back to the tree shown: its canvases, their views and the hooks stay as they are. A large
-    // tree would take seconds and much memory to build again.
-    clearStatuses();
-  }
-  else if (!showConnectedTree(tree))
+  const ExecutorTree tree = executorTree();
+  // Back to the tree shown, its canvases, their views and the hooks stay as they are: a large
+  // tree would take seconds and much memory to build again.
+  if (_shown_tree != tree && !showConnectedTree(tree))
   {
     return;
   }
+  // A large tree is built over several turns of the event loop, in which the connection may
+  // have ended, or a newer one have come with another tree: that one loads when it is news.
+  if (!_zmq_manager->isConnected() || executorTree() != tree)
+  {
+    return;
+  }
+  _status_pacer->resume();
   setLogButtonsEnabled(true);
   // The client forgets the watched blackboards at every connection; the user's choice stays.
   onBlackboardTreesChanged();
@@ -65,11 +73,24 @@ bool MonitorMode::showConnectedTree(const ExecutorTree& tree)
   const QStringList watched = _monitor_trees->selectedTrees();
   _loading_tree = true;
   clearTrees();
+  // Closing and deleting a large tree's canvases take tens of milliseconds each.
+  LetTheEventLoopTurn();
   // The closed canvases go before the new ones are built: a large tree would otherwise be held
   // twice for a while, and the memory stay taken.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  LetTheEventLoopTurn();
   const bool loaded = loadZMQTree(tree.xml.toUtf8());
   _loading_tree = false;
+  if (loaded)
+  {
+    // Also when a newer connection came meanwhile: it may run the same tree.
+    _shown_tree = tree;
+    _monitor_trees->checkTrees(watched);
+    // Showing the canvas and fitting a large tree into it take tens of milliseconds each.
+    LetTheEventLoopTurn();
+    emit _view_controller->stateChanged(1);
+    _view_controller->zoomHomeCurrentView();
+  }
   if (generation != _tree_generation)
   {
     scheduleTreeLoad();
@@ -78,13 +99,13 @@ bool MonitorMode::showConnectedTree(const ExecutorTree& tree)
   if (!loaded)
   {
     _zmq_connection->stop();
-    return false;
   }
-  _shown_tree = tree;
-  _monitor_trees->checkTrees(watched);
-  emit _view_controller->stateChanged(1);
-  _view_controller->zoomHomeCurrentView();
-  return true;
+  return loaded;
+}
+
+ExecutorTree MonitorMode::executorTree() const
+{
+  return {_zmq_manager->getTreeUUID(), _zmq_manager->getTreeXML()};
 }
 
 bool MonitorMode::loadZMQTree(const QByteArray& xml)

@@ -26,10 +26,14 @@ void StatusPacer::add(const BT::NodeStatusMap& changed)
   {
     _pending.insert_or_assign(uid, status);
   }
-  if (_measuring || _wait.isActive())
+  if (!_held && !_measuring && !_wait.isActive())
   {
-    return;
+    handOverWhenDue();
   }
+}
+
+void StatusPacer::handOverWhenDue()
+{
   const qint64 left = _earliest - _clock.elapsed();
   if (left <= 0)
   {
@@ -45,6 +49,21 @@ void StatusPacer::clear()
 {
   _pending.clear();
   _wait.stop();
+}
+
+void StatusPacer::hold()
+{
+  _held = true;
+  _wait.stop();
+}
+
+void StatusPacer::resume()
+{
+  _held = false;
+  if (!_pending.empty() && !_measuring && !_wait.isActive())
+  {
+    handOverWhenDue();
+  }
 }
 
 void StatusPacer::handOver()
@@ -67,7 +86,7 @@ void StatusPacer::measured()
   _measuring = false;
   const qint64 now = _clock.elapsed();
   _earliest = now + kWaitPerShownMs * (now - _handed_at);
-  if (!_pending.empty() && !_wait.isActive())
+  if (!_held && !_pending.empty() && !_wait.isActive())
   {
     _wait.start(static_cast<int>(std::max<qint64>(0, _earliest - now)));
   }

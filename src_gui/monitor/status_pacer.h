@@ -22,11 +22,16 @@ public:
   void add(const BT::NodeStatusMap& changed);
   // Drops what waits to be shown.
   void clear();
+  // Until `resume`, what comes is kept and merged but not handed over: while the tree that the
+  // statuses belong to is not shown yet.
+  void hold();
+  void resume();
 
 signals:
   void due(const BT::NodeStatusMap& statuses);
 
 private:
+  void handOverWhenDue();
   void handOver();
   void measured();
 
@@ -36,4 +41,5 @@ private:
   qint64 _handed_at = 0;
   qint64 _earliest = 0;
   bool _measuring = false;
+  bool _held = false;
 };

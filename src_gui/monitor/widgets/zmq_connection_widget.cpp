@@ -4,6 +4,8 @@
 #include <QIntValidator>
 #include <QSettings>
 
+#include <utility>
+
 #include "monitor/zmq_communication_manager.h"
 #include "ui_zmq_connection_widget.h"
 #include "utils/message_box.h"
@@ -122,9 +124,16 @@ void ZMQConnectionWidget::onConnected()
 {
   _connecting_timer.stop();
   updateStatus("Connected.", QString());
+  // Written only when they changed: writing the settings file waits for the disk, and would
+  // stall the window at every reconnect.
   QSettings settings;
-  settings.setValue(kHostKey, ui->lineEditHost->text());
-  settings.setValue(kPortKey, ui->lineEditPort->text());
+  for (const auto& [key, value] : {std::pair{kHostKey, ui->lineEditHost->text()}, {kPortKey, ui->lineEditPort->text()}})
+  {
+    if (settings.value(key).toString() != value)
+    {
+      settings.setValue(key, value);
+    }
+  }
 }
 
 void ZMQConnectionWidget::onDisconnected()

@@ -99,6 +99,31 @@ TEST(StatusPacer, ShowsAtOnceAndMergesWhatComesMeanwhile)
   EXPECT_EQ(shown.size(), 2u);
 }
 
+// Held while the tree they belong to is not shown: kept and merged, and handed over in one go.
+TEST(StatusPacer, KeepsWhatComesWhileHeldAndHandsItOverOnResume)
+{
+  StatusPacer pacer;
+  std::vector<BT::NodeStatusMap> shown;
+  QObject::connect(&pacer, &StatusPacer::due, [&](const BT::NodeStatusMap& statuses) { shown.push_back(statuses); });
+  pacer.hold();
+  pacer.add({{1, NodeStatus::RUNNING}, {2, NodeStatus::RUNNING}});
+  pacer.add({{2, NodeStatus::SUCCESS}});
+  QTest::qWait(100);
+  EXPECT_TRUE(shown.empty());
+  pacer.resume();
+  ASSERT_EQ(shown.size(), 1u) << "the first hand-over is due at once";
+  EXPECT_EQ(shown[0], (BT::NodeStatusMap{{1, NodeStatus::RUNNING}, {2, NodeStatus::SUCCESS}}));
+
+  // A hold that comes while a hand-over waits its turn keeps it back too.
+  pacer.add({{3, NodeStatus::RUNNING}});
+  pacer.hold();
+  QTest::qWait(300);
+  EXPECT_EQ(shown.size(), 1u);
+  pacer.resume();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() == 2; }, 5000));
+  EXPECT_EQ(shown[1], (BT::NodeStatusMap{{3, NodeStatus::RUNNING}}));
+}
+
 TEST(MonitorStatuses, UnknownNodesAndClearGiveNotFound)
 {
   MonitorStatuses statuses;

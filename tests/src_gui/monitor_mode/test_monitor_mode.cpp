@@ -6,6 +6,11 @@
 #include <QTableView>
 #include <QTreeView>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <utility>
+
 #include <bt_graphics/bt_graphics_view.h>
 
 #include "mainwindow.h"
@@ -159,6 +164,123 @@ TEST_F(MonitorModeTest, AReconnectKeepsWhatIsShownUnlessTheTreeChanged)
   EXPECT_EQ(data->getNodeNameWithUID(6), "grasp");
   EXPECT_EQ(list.index(0, 0, list.index(0, 0)).siblingAtColumn(1).data(Qt::CheckStateRole).toInt(), Qt::Checked);
   EXPECT_TRUE(watched());
+}
+
+// MainTree as one sequence over actions named `prefix` and their uid, uids 1 to `count`: large
+// enough to be built over several turns of the event loop.
+std::string largeTree(int count, const std::string& prefix)
+{
+  std::string xml = R"(<root BRNCR_format="4" main_tree_to_execute="MainTree"><BehaviorTree ID="MainTree">)";
+  xml += R"(<Sequence name="top" _uid="1">)";
+  for (int uid = 2; uid <= count; ++uid)
+  {
+    xml += "<AlwaysSuccess name=\"" + prefix + std::to_string(uid) + "\" _uid=\"" + std::to_string(uid) + "\"/>";
+  }
+  return xml + "</Sequence></BehaviorTree></root>";
+}
+
+constexpr int kLargeTree = 300;
+constexpr vantu::UID kLaidMidway = kLargeTree / 2;
+
+// Calls `midway` once, while the canvas of MainTree is being built and has laid half its nodes.
+void whileBuilding(ViewController& views, QObject& context, std::function<void()> midway)
+{
+  auto pending = std::make_shared<std::function<void()>>(std::move(midway));
+  QObject::connect(&views, &ViewController::nodeAdded, &context,
+                   [pending](const TreeID&, BtGraphics::NodeId, const vantu::NodeInstance::Ptr& node) {
+                     if (*pending && node != nullptr && node->uid == kLaidMidway)
+                     {
+                       std::exchange(*pending, {})();
+                     }
+                   });
+}
+
+// The node of MainTree's canvas with the uid, if the canvas shows one.
+const vantu::NodeInstance* shownNode(const GraphicsWidget* canvas, vantu::UID uid)
+{
+  if (canvas == nullptr)
+  {
+    return nullptr;
+  }
+  const auto id = canvas->graphModel()->nodeIdWithUID(uid);
+  return id ? canvas->graphModel()->getNodeInfo(*id)->instance.get() : nullptr;
+}
+
+// The statuses of another tree that come while its canvas is built are shown on it once it is
+// shown, and never on the tree shown before.
+TEST_F(MonitorModeTest, StatusesThatComeWhileAnotherTreeIsBuiltAreShownOnIt)
+{
+  fake.setStatusFrame(StatusFrame({{2, 12}}));
+  connectExecutor();
+  ASSERT_TRUE(WaitUntil([&] { return instance(treeId("MainTree"), 2)->state == NodeStatus::IDLE_FROM_SUCCESS; }));
+
+  const BT::NodeStatusMap reported{{2, NodeStatus::SUCCESS}, {kLaidMidway + 1, NodeStatus::FAILURE}};
+  fake.setTreeXml(largeTree(kLargeTree, "action_"));
+  fake.setStatusFrame(StatusFrame({{2, 2}, {kLaidMidway + 1, 3}}));
+  // One of them comes while the nodes are laid, the rest when the event loop turns.
+  whileBuilding(*views, window, [&] { emit mode->communicationManager()->statusReady(reported); });
+  // Every map shown after the executor is back, and whether the canvas then showed its tree.
+  bool back = false;
+  QObject::connect(mode->communicationManager(), &ZMQCommunicationManager::connected, &window, [&] { back = true; });
+  std::vector<bool> shownOnTheNewTree;
+  QObject::connect(views, &ViewController::statusReady, &window, [&] {
+    if (back)
+    {
+      shownOnTheNewTree.push_back(shownNode(canvas(treeId("MainTree")), kLargeTree) != nullptr);
+    }
+  });
+  dropAndReconnect();
+
+  ASSERT_TRUE(WaitUntil([&] {
+    const vantu::NodeInstance* node = shownNode(canvas(treeId("MainTree")), kLaidMidway + 1);
+    return shownNode(canvas(treeId("MainTree")), kLargeTree) != nullptr && node->state == NodeStatus::FAILURE;
+  }));
+  EXPECT_EQ(instance(treeId("MainTree"), 2)->state, NodeStatus::SUCCESS);
+  EXPECT_EQ(mode->currentState(kLaidMidway + 1).value(), NodeStatus::FAILURE);
+  ASSERT_FALSE(shownOnTheNewTree.empty());
+  EXPECT_EQ(std::ranges::count(shownOnTheNewTree, false), 0);
+}
+
+// The executor drops while another tree is built, and comes back with that tree or yet another:
+// what is shown in the end is its tree, once, with its statuses, ready to record.
+TEST_F(MonitorModeTest, ADropWhileAnotherTreeIsBuiltEndsOnTheExecutorsTree)
+{
+  connectExecutor();
+  fake.setStatusFrame(StatusFrame({{kLargeTree, 3}}));
+  struct Case
+  {
+    std::string built;
+    std::string after;
+  };
+  for (const Case& c : {Case{"action_", "action_"}, Case{"grasp_", "other_"}})
+  {
+    SCOPED_TRACE(c.built + " then " + c.after);
+    fake.setTreeXml(largeTree(kLargeTree, c.built));
+    whileBuilding(*views, window, [&] {
+      fake.setTreeXml(largeTree(kLargeTree, c.after));
+      dropNextPoll = true;
+      // The client polls on its own thread meanwhile.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (mode->communicationManager()->isConnected() && std::chrono::steady_clock::now() < deadline)
+      {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      EXPECT_FALSE(mode->communicationManager()->isConnected());
+    });
+    dropNextPoll = true;
+    const std::string last = c.after + std::to_string(kLargeTree);
+    ASSERT_TRUE(WaitUntil([&] {
+      const vantu::NodeInstance* node = shownNode(canvas(treeId("MainTree")), kLargeTree);
+      return node != nullptr && node->instance_name == last && node->state == NodeStatus::FAILURE &&
+             mode->communicationManager()->isConnected() && child<QPushButton>("buttonRecord")->isEnabled();
+    }));
+    settle();
+    EXPECT_EQ(data->getNodeNameWithUID(kLargeTree).toStdString(), last);
+    EXPECT_EQ(data->trees().size(), 1u);
+    EXPECT_EQ(views->splitWidget()->widgetsWithTreeId(treeId("MainTree")).size(), 1);
+    EXPECT_TRUE(child<QPushButton>("buttonLog")->isEnabled());
+    EXPECT_EQ(mode->currentState(kLargeTree).value(), NodeStatus::FAILURE);
+  }
 }
 
 TEST_F(MonitorModeTest, ABreakpointRoundTrip)
