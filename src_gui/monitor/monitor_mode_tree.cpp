@@ -86,10 +86,12 @@ bool MonitorMode::showConnectedTree(const ExecutorTree& tree)
     // Also when a newer connection came meanwhile: it may run the same tree.
     _shown_tree = tree;
     _monitor_trees->checkTrees(watched);
-    // Showing the canvas and fitting a large tree into it take tens of milliseconds each.
+    // Showing the canvas, fitting a large tree into it and drawing it take tens of milliseconds
+    // each.
     LetTheEventLoopTurn();
     emit _view_controller->stateChanged(1);
     _view_controller->zoomHomeCurrentView();
+    LetTheEventLoopTurn();
   }
   if (generation != _tree_generation)
   {
