@@ -1,7 +1,7 @@
 // Canvas of a large tree: building and clearing it, repainting the view at two zoom levels and
-// whole, and selecting many nodes through the scene's helpers. Nodes hold a stand-in widget, or
-// wait for theirs with the room it will take, as the nodes of a large tree that nobody has
-// looked at yet (10,000 and 30,000 of them).
+// whole, zooming it to fit with the repaint that follows, and selecting many nodes through the
+// scene's helpers. Nodes hold a stand-in widget, or wait for theirs with the room it will take,
+// as the nodes of a large tree that nobody has looked at yet (10,000 and 30,000 of them).
 #include "bt_graphics/bt_connection_item.h"
 #include "bt_graphics/bt_graphics_scene.h"
 #include "bt_graphics/bt_graphics_view.h"
@@ -234,6 +234,27 @@ void BM_RepaintWhole(benchmark::State& state)
   state.counters["goal_ms"] = 50;
 }
 BENCHMARK(BM_RepaintWhole)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
+
+// Zoom to fit as the user waits for it: measuring the tree, fitting it into the view from a
+// readable scale, and the repaint that follows.
+void BM_ZoomToFitWithRepaint(benchmark::State& state)
+{
+  ShownCanvas& canvas = shownCanvas(Placeholder::Waiting, static_cast<int>(state.range(0)));
+  for (auto _ : state)
+  {
+    state.PauseTiming();
+    canvas.view.setupScale(1.0);
+    canvas.view.viewport()->repaint();
+    state.ResumeTiming();
+    const QRectF whole = canvas.scene.treeBoundingRect();
+    canvas.view.setSceneRect(whole);
+    canvas.view.fitInView(whole, Qt::KeepAspectRatio);
+    canvas.view.viewport()->repaint();
+  }
+  state.counters["scale"] = canvas.view.getScale();
+  state.counters["goal_ms"] = 50;
+}
+BENCHMARK(BM_ZoomToFitWithRepaint)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
 
 void BM_SelectNodes(benchmark::State& state)
 {

@@ -208,22 +208,46 @@ void BtConnectionItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* 
   {
     return;
   }
+  const bool overview = option->levelOfDetailFromTransform(painter->worldTransform()) < MinimumDetailScale;
+  bool straight = false;
+  if (overview)
+  {
+    // An edge within a pixel is drawn by the boxes at its ends; one a few pixels long looks the
+    // same straight, which costs a fraction of the curve.
+    const QRectF extent = painter->worldTransform().mapRect(_overviewPath.boundingRect());
+    if (extent.width() < 1 && extent.height() < 1)
+    {
+      return;
+    }
+    straight = extent.width() + extent.height() < StraightOverviewPixels;
+    // A zoomed-out view does not restore the painter after each item: its items draw without
+    // clipping and without smoothing, which lines and boxes a few pixels across do not need.
+    painter->setRenderHint(QPainter::Antialiasing, false);
+  }
   // Clipping to a rectangle that holds the whole item changes nothing but costs much.
-  if (!option->exposedRect.contains(boundingRect()))
+  else if (!option->exposedRect.contains(boundingRect()))
   {
     painter->setClipRect(option->exposedRect);
   }
   painter->setBrush(Qt::NoBrush);
-  const bool overview = option->levelOfDetailFromTransform(painter->worldTransform()) < MinimumDetailScale;
-  const QPainterPath& drawn = overview ? _overviewPath : _cachedPath;
+  const auto stroke = [&](const QPen& pen) {
+    painter->setPen(pen);
+    if (straight)
+    {
+      painter->drawLine(_outPoint, _inPoint);
+    }
+    else
+    {
+      painter->drawPath(overview ? _overviewPath : _cachedPath);
+    }
+  };
 
   const bool isSelected = this->isSelected();
   if (_hovered || isSelected)
   {
     QPen halo(isSelected ? _style.SelectedHaloColor : _style.HoveredColor);
     halo.setWidth(static_cast<int>(2 * _style.LineWidth));
-    painter->setPen(halo);
-    painter->drawPath(drawn);
+    stroke(halo);
   }
 
   QPen line;
@@ -238,8 +262,7 @@ void BtConnectionItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* 
     line = QPen(isSelected ? _style.SelectedColor : (_hasOverrideColor ? _overrideColor : _style.NormalColor));
     line.setWidth(static_cast<int>(_style.LineWidth));
   }
-  painter->setPen(line);
-  painter->drawPath(drawn);
+  stroke(line);
 
   // End dots are too small to see on an overview of the tree.
   if (overview)

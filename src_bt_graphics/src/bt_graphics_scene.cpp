@@ -220,6 +220,24 @@ void BtGraphicsScene::setZoomedOut(bool zoomedOut)
   }
 }
 
+QRectF BtGraphicsScene::treeBoundingRect() const
+{
+  QRectF bounds;
+  for (const BtNodeItem* node : _nodesById)
+  {
+    bounds |= node->sceneBoundingRect();
+    for (const BtConnectionItem* connection : node->connections())
+    {
+      // Each edge once, from its parent.
+      if (connection->sourceNode() == node)
+      {
+        bounds |= connection->sceneBoundingRect();
+      }
+    }
+  }
+  return bounds;
+}
+
 std::vector<QRectF> BtGraphicsScene::readableViewRects() const
 {
   std::vector<QRectF> rects;

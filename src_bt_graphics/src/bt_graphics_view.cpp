@@ -50,9 +50,13 @@ BtGraphicsView::BtGraphicsView(BtGraphicsScene* scene, QWidget* parent)
 
 void BtGraphicsView::updateSceneDetail()
 {
+  const bool zoomedOut = getScale() < MinimumDetailScale;
+  // Saving and restoring the painter around each of thousands of overview boxes and edges costs
+  // more than drawing them; those items keep to what the others expect of the painter.
+  setOptimizationFlag(DontSavePainterState, zoomedOut);
   if (auto* canvas = qobject_cast<BtGraphicsScene*>(scene()))
   {
-    canvas->setZoomedOut(getScale() < MinimumDetailScale);
+    canvas->setZoomedOut(zoomedOut);
   }
 }
 

@@ -302,33 +302,35 @@ QRectF BtNodeItem::boundingRect() const
   return {0, -static_cast<double>(margin), static_cast<double>(size.width()), size.height() + 2.0 * margin};
 }
 
+QColor BtNodeItem::borderColor() const
+{
+  if (isSelected())
+  {
+    return _style.SelectedBoundaryColor;
+  }
+  return _hasStatusBorder ? _statusBorderColor : _style.NormalBoundaryColor;
+}
+
 QPen BtNodeItem::borderPen() const
 {
   double width = _hovered ? _style.HoveredPenWidth : _style.PenWidth;
-  QColor color = _style.NormalBoundaryColor;
   if (_hasStatusBorder)
   {
     width = _hovered ? _statusPenWidth * _style.HoveredPenWidth / _style.PenWidth : _statusPenWidth;
-    color = _statusBorderColor;
   }
-  if (isSelected())
-  {
-    color = _style.SelectedBoundaryColor;
-  }
-  QPen pen(color, width, Qt::SolidLine, Qt::SquareCap, Qt::RoundJoin);
-  return pen;
+  return QPen(borderColor(), width, Qt::SolidLine, Qt::SquareCap, Qt::RoundJoin);
 }
 
 void BtNodeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
 {
-  if (!option->exposedRect.contains(boundingRect()))
-  {
-    painter->setClipRect(option->exposedRect);
-  }
   if (option->levelOfDetailFromTransform(painter->worldTransform()) < MinimumDetailScale)
   {
     paintOverview(painter);
     return;
+  }
+  if (!option->exposedRect.contains(boundingRect()))
+  {
+    painter->setClipRect(option->exposedRect);
   }
   paintFull(painter);
   // Only a view asks: a picture of the scene is no sight of the node.
@@ -395,17 +397,21 @@ void BtNodeItem::paintSearchMarker(QPainter* painter, double penWidth)
 
 void BtNodeItem::paintOverview(QPainter* painter)
 {
-  // Boxes a few pixels tall: a flat fill and a plain border look the same and cost far less.
-  const QRectF body(QPointF(0, 0), _geometry.size());
-  painter->fillRect(body, _style.GradientColor1);
-  painter->setRenderHint(QPainter::Antialiasing, false);
-  const QPen pen = borderPen();
-  painter->setPen(pen);
-  painter->setBrush(Qt::NoBrush);
-  painter->drawRect(body);
+  // A box a few pixels across: whole pixels in the border colour around the body colour look like
+  // the bordered box and cost a fraction of its stroke. A box smaller than a pixel still shows as
+  // one. The painter is left as it was found: a zoomed-out view does not save it around each item.
+  const QTransform& toDevice = painter->worldTransform();
+  const QTransform toItem = toDevice.inverted();
+  QRect box = toDevice.mapRect(QRectF(QPointF(0, 0), _geometry.size())).toRect();
+  box.setSize(box.size().expandedTo(QSize(1, 1)));
+  painter->fillRect(toItem.mapRect(QRectF(box)), borderColor());
+  if (box.width() > 2 && box.height() > 2)
+  {
+    painter->fillRect(toItem.mapRect(QRectF(box.adjusted(1, 1, -1, -1))), _style.GradientColor1);
+  }
   if (_searchMatched)
   {
-    paintSearchMarker(painter, pen.widthF());
+    paintSearchMarker(painter, borderPen().widthF());
   }
 }
 

@@ -62,9 +62,9 @@ QStringList modelNamesOfType(const vantu::NodeModelLibrary& library, BT::NodeTyp
 }
 
 // What zoomHome fits into the view.
-QRectF homeRect(const QGraphicsScene& scene)
+QRectF homeRect(const BtGraphics::BtGraphicsScene& scene)
 {
-  QRectF rect = scene.itemsBoundingRect();
+  QRectF rect = scene.treeBoundingRect();
   rect.setHeight(std::max(rect.height() * 1.2, 300.0));
   return rect;
 }
@@ -350,7 +350,7 @@ void GraphicsWidget::makePendingView()
 
 void GraphicsWidget::updateZoomRange()
 {
-  const QRectF bounds = _scene->itemsBoundingRect();
+  const QRectF bounds = _scene->treeBoundingRect();
   const double viewWidth = _view->width();
   const double viewHeight = _view->height();
   if (bounds.width() <= 0 || bounds.height() <= 0 || viewWidth <= 0 || viewHeight <= 0)

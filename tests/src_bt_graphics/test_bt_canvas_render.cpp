@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -136,4 +137,70 @@ TEST(CanvasRender, OverviewLeavesOutWidgetsDotsAndPortsButKeepsBoxesAndEdges)
   EXPECT_GT(count(overview, isBody), 100) << "the boxes stay";
   EXPECT_GT(count(overview, isMarker), 3) << "search matches stay visible";
   EXPECT_GT(count(overview, isEdge), 10) << "the edges stay";
+}
+
+// A zoomed-out view draws each node as a box of whole pixels, its border colour (normal, selected,
+// status) around the body colour, where its item is, and the edges between them.
+TEST(CanvasRender, ZoomedOutViewDrawsEachBoxInItsBorderColourWhereItsItemIs)
+{
+  BtGraphicsScene scene;
+  const BtNodeStyle style = defaultNodeStyle();
+  std::vector<BtNodeItem*> nodes;
+  for (int i = 0; i < 6; ++i)
+  {
+    nodes.push_back(addWidgetNode(scene, static_cast<NodeId>(i), {i * 200.0, (i % 2) * 300.0}, i > 0, true));
+    if (i > 0)
+    {
+      addEdge(scene, nodes.front(), nodes.back());
+    }
+  }
+  nodes[2]->setSelected(true);
+  nodes[4]->setStatusBorderColor(QColor(255, 0, 0), 2.0);
+
+  BtGraphicsView view(&scene);
+  view.resize(640, 400);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  view.setupScale(0.3);
+  view.centerOn(QPointF(550, 170));
+  const QImage image = view.viewport()->grab().toImage();
+
+  const auto colours = [&](QPoint centre, int radius) {
+    std::vector<QColor> found;
+    for (int dy = -radius; dy <= radius; ++dy)
+    {
+      for (int dx = -radius; dx <= radius; ++dx)
+      {
+        found.push_back(image.pixelColor(centre + QPoint(dx, dy)));
+      }
+    }
+    return found;
+  };
+  const auto has = [](const std::vector<QColor>& found, QColor colour) { return std::ranges::count(found, colour) > 0; };
+  for (const BtNodeItem* node : nodes)
+  {
+    SCOPED_TRACE(node->nodeId());
+    const QPointF top = node->pos() + QPointF(44, 0);
+    EXPECT_EQ(image.pixelColor(view.mapFromScene(node->pos() + QPointF(44, 19))), style.GradientColor1);
+    QColor border = style.NormalBoundaryColor;
+    if (node == nodes[2])
+    {
+      border = style.SelectedBoundaryColor;
+    }
+    else if (node == nodes[4])
+    {
+      border = QColor(255, 0, 0);
+    }
+    EXPECT_TRUE(has(colours(view.mapFromScene(top), 1), border));
+  }
+  int edgePixels = 0;
+  for (int y = 0; y < image.height(); ++y)
+  {
+    for (int x = 0; x < image.width(); ++x)
+    {
+      const QColor c = image.pixelColor(x, y);
+      edgePixels += c.green() > 100 && c.red() < 60 && c.blue() > 100 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(edgePixels, 100) << "the edges";
 }

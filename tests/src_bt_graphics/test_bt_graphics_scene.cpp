@@ -320,3 +320,24 @@ TEST(SceneBatchGuard, EdgesFollowTheirNodesOnceTheBatchEnds)
   EXPECT_NE(edge->shape(), before);
   EXPECT_EQ(edge->shape(), direct->shape());
 }
+
+TEST(SceneBounds, TreeBoundsAreTheItemsBoundsWithEdgesThatBulgePastTheirNodes)
+{
+  BtGraphicsScene scene;
+  EXPECT_TRUE(scene.treeBoundingRect().isNull());
+  BtNodeItem* root = addNode(scene, 1, {0, 0});
+  BtNodeItem* left = addNode(scene, 2, {-400, 200});
+  BtNodeItem* right = addNode(scene, 3, {400, 200});
+  // A child above its parent: the edge curves back past both nodes.
+  BtNodeItem* back = addNode(scene, 4, {600, -300});
+  addEdge(scene, root, left);
+  addEdge(scene, root, right);
+  BtConnectionItem* backward = addEdge(scene, right, back);
+  QRectF nodes;
+  for (const BtNodeItem* node : {root, left, right, back})
+  {
+    nodes |= node->sceneBoundingRect();
+  }
+  ASSERT_FALSE(nodes.contains(backward->sceneBoundingRect()));
+  EXPECT_EQ(scene.treeBoundingRect(), scene.itemsBoundingRect());
+}

@@ -517,14 +517,29 @@ TEST_F(GraphicsWidgetTest, ALargeTreeFirstShowsItsRootReadablyAndZoomHomeStillFi
   split().resize(_window.size());
   QTest::qWait(50);
 
+  // The white fields of port editors; a zoomed-out box, a pixel or two across or framed by a
+  // pixel of white, holds no white square of three pixels.
   const auto editorPixels = [canvas] {
     const QImage image = canvas->view()->viewport()->grab().toImage();
-    int count = 0;
-    for (int y = 0; y < image.height(); y += 2)
-    {
-      for (int x = 0; x < image.width(); x += 2)
+    const auto whiteSquare = [&image](int left, int top) {
+      for (int y = top; y < top + 3; ++y)
       {
-        count += image.pixelColor(x, y) == QColor(Qt::white) ? 1 : 0;
+        for (int x = left; x < left + 3; ++x)
+        {
+          if (image.pixelColor(x, y) != QColor(Qt::white))
+          {
+            return false;
+          }
+        }
+      }
+      return true;
+    };
+    int count = 0;
+    for (int y = 0; y + 2 < image.height(); y += 2)
+    {
+      for (int x = 0; x + 2 < image.width(); x += 2)
+      {
+        count += whiteSquare(x, y) ? 1 : 0;
       }
     }
     return count;

@@ -30,6 +30,9 @@ public:
 
   // Segments of a curved edge.
   static constexpr int CurveSegments = 30;
+  // On an overview, an edge whose on-screen width and height add up to less than this is drawn
+  // straight.
+  static constexpr double StraightOverviewPixels = 12.0;
 
   // A real edge between two node items.
   BtConnectionItem(ConnectionId connectionId, BtNodeItem* parentNode, BtNodeItem* childNode,

@@ -56,6 +56,10 @@ public:
   [[nodiscard]] std::vector<NodeId> selectedNodeIds() const;
   [[nodiscard]] std::vector<BtConnectionItem*> selectedConnections() const;
 
+  // The bounds of the nodes and their edges: itemsBoundingRect of a tree, without sorting every
+  // item first as itemsBoundingRect does.
+  [[nodiscard]] QRectF treeBoundingRect() const;
+
   // What the shown views show at a readable scale, in scene coordinates.
   [[nodiscard]] std::vector<QRectF> readableViewRects() const;
 

@@ -123,6 +123,7 @@ protected:
   void contextMenuEvent(QGraphicsSceneContextMenuEvent* event) override;
 
 private:
+  [[nodiscard]] QColor borderColor() const;
   [[nodiscard]] QPen borderPen() const;
   [[nodiscard]] QBrush bodyBrush() const;
   void paintSearchMarker(QPainter* painter, double penWidth);
