@@ -278,6 +278,9 @@ void BM_ProgramEditsLargeTree(benchmark::State& state)
     record("delete_100", session.settled("perform_edit", {{"action", "delete_selection"}}));
     record("undo", session.settled("perform_edit", {{"action", "undo"}}));
     record("redo", session.settled("perform_edit", {{"action", "redo"}}));
+    // A user's window is in front when they zoom: bringing it there (which waits on the window
+    // system under X) is no part of the zoom.
+    session.call("focus", {{"target", "@name:graphicsView"}});
     record("zoom_to_fit", session.settled("key_sequence", {{"target", "@name:graphicsView"}, {"sequence", "Ctrl+0"}}));
     record("arrange", session.settled("auto_arrange"));
     record("select_after_arrange", select(actions.at(actions.size() / 3), false));
