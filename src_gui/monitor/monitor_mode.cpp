@@ -206,10 +206,16 @@ void MonitorMode::onTreeClosed(TreeID treeId)
   }
 }
 
-// A new node shows no hook yet: only a node with one needs its mark.
+// A new node shows no hook yet: only a node with one needs its mark. The nodes of another tree
+// than the hooks' get theirs once it is known which hooks belong to that tree; marked before, a
+// node could show another tree's hook while it is laid, and its canvas be arranged anew.
 void MonitorMode::onNodeAdded(TreeID, BtGraphics::NodeId, vantu::NodeInstance::Ptr instance)
 {
-  if (instance != nullptr && _hooks_manager->getHook(instance->uid, Hook::PRE)->mode != Hook::UNDEFINED)
+  if (instance == nullptr || _hooks_manager->getHook(instance->uid, Hook::PRE)->mode == Hook::UNDEFINED)
+  {
+    return;
+  }
+  if (const auto& hooksTree = _hooks_manager->tree(); !hooksTree || *hooksTree == executorTree())
   {
     updateHook(instance->uid);
   }

@@ -2,6 +2,8 @@
 #include <QSignalSpy>
 #include <QTableView>
 
+#include <algorithm>
+
 #include "message_capture.h"
 #include "monitor/widgets/hooks_widget.h"
 #include "monitor_mode_fixture.h"
@@ -74,7 +76,13 @@ TEST_F(MonitorHooksTest, HooksSetOnAnotherTreeAreNeverSentToThisOne)
   fake.setTreeId(other);
   executorRunsAnotherTree();
   const std::size_t before = fake.requests().size();
+  // Not even while the other tree is laid do its nodes show these hooks.
+  QStringList marks;
+  QObject::connect(views, &ViewController::nodeDecorationUpdated, &window,
+                   [&](vantu::UID uid, const QString& icon) { marks << QString::number(uid) + icon; });
   dropAndReconnect();
+  EXPECT_TRUE(std::ranges::all_of(marks, [](const QString& mark) { return mark == "2" || mark == "6"; }))
+    << marks.join(", ").toStdString();
 
   for (std::size_t i = before; i < fake.requests().size(); ++i)
   {
@@ -129,6 +137,8 @@ TEST_F(MonitorHooksTest, HooksComeBackWithTheTreeTheyWereSetOn)
     EXPECT_FALSE(hookRows().index(row, 0).data(Qt::ForegroundRole).isValid()) << row;
   }
   EXPECT_EQ(dialogs->warnings.size(), 1) << dialogs->warnings.join("\n---\n").toStdString();
+  const auto* node = canvas(treeId("MainTree"))->graphModel()->getNodeInfo(nodeId(treeId("MainTree"), 2));
+  EXPECT_EQ(node->decoration_icon, ":/resources/icons_svg/bell.svg");
   fake.publish(BreakpointNoticeFrames("2"));
   ASSERT_TRUE(WaitUntil([&] { return promptItem() != nullptr && promptItem()->isVisible(); }));
 }
