@@ -235,6 +235,9 @@ void GraphicsWidget::loadFromTree(const TreeID& treeId)
 {
   _graphModel->setTreeSyncEnabled(false);
   _graphModel->setUndoStackEnabled(false);
+  // A large tree is built over turns of the event loop. Drawn half built, before it is arranged,
+  // its edges reach across the whole laid-out width and take far longer to draw than the build.
+  _view->viewport()->setUpdatesEnabled(false);
   _scene->clearScene();
   _graphModel->clearModel();
   const NodeWidget::SettingsBatch settings;
@@ -242,6 +245,7 @@ void GraphicsWidget::loadFromTree(const TreeID& treeId)
   {
     qWarning() << "Tree" << treeId.toFullName() << "could not be shown:" << QString::fromStdString(built.error());
   }
+  _view->viewport()->setUpdatesEnabled(true);
   _graphModel->setTreeSyncEnabled(true);
   _graphModel->setUndoStackEnabled(true);
 }

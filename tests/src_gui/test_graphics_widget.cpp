@@ -43,6 +43,44 @@ namespace
 class GraphicsWidgetTest : public TreeViewsTest
 {
 protected:
+  // `count` nodes: sequences of 49 actions with three ports, under one sequence.
+  TreeID insertLargeTree(std::size_t count)
+  {
+    auto move = std::make_shared<vantu::NodeModel>();
+    move->name = "MoveTo";
+    move->type = BT::NodeType::ACTION;
+    move->ports = {{"goal", BT::PortDirection::INPUT, "", "std::string", ""},
+                   {"speed", BT::PortDirection::INPUT, "", "double", ""},
+                   {"result", BT::PortDirection::OUTPUT, "", "", ""}};
+    EXPECT_TRUE(_data->addModel(move));
+    const auto sequence = _data->findModel(QString("Sequence")).value();
+    auto tree = std::make_shared<vantu::TreeInstance>();
+    tree->tree_name = "Large";
+    tree->models_library = _data->modelLibrary();
+    const auto add = [&](const vantu::NodeModel::Ptr& model, const vantu::NodeInstance::Ptr& parent) {
+      auto node = std::make_shared<vantu::NodeInstance>(model);
+      if (parent)
+      {
+        node->parent = {parent->uid, parent};
+        parent->children.push_back({node->uid, node});
+      }
+      tree->nodes.push_back(node);
+      return node;
+    };
+    const auto top = add(sequence, nullptr);
+    while (tree->nodes.size() < count)
+    {
+      const auto group = add(sequence, top);
+      for (int i = 0; i < 49 && tree->nodes.size() < count; ++i)
+      {
+        add(move, group)->port_values = {"{goal}", "1.5", "{out}"};
+      }
+    }
+    const TreeID large{treesFile(), "Large"};
+    _data->insertTree(large, tree);
+    return large;
+  }
+
   QStringList actionTexts(const GraphicsWidget* canvas) const
   {
     QStringList texts;
@@ -473,39 +511,7 @@ TEST_F(GraphicsWidgetTest, DraggingANodeIsOneMoveStepThatUndoPutsBack)
 
 TEST_F(GraphicsWidgetTest, ALargeTreeFirstShowsItsRootReadablyAndZoomHomeStillFitsItWhole)
 {
-  // 2,000 nodes: sequences of 49 actions with three ports, under one sequence.
-  auto move = std::make_shared<vantu::NodeModel>();
-  move->name = "MoveTo";
-  move->type = BT::NodeType::ACTION;
-  move->ports = {{"goal", BT::PortDirection::INPUT, "", "std::string", ""},
-                 {"speed", BT::PortDirection::INPUT, "", "double", ""},
-                 {"result", BT::PortDirection::OUTPUT, "", "", ""}};
-  ASSERT_TRUE(_data->addModel(move));
-  const auto sequence = _data->findModel(QString("Sequence")).value();
-  auto tree = std::make_shared<vantu::TreeInstance>();
-  tree->tree_name = "Large";
-  tree->models_library = _data->modelLibrary();
-  const auto add = [&](const vantu::NodeModel::Ptr& model, const vantu::NodeInstance::Ptr& parent) {
-    auto node = std::make_shared<vantu::NodeInstance>(model);
-    if (parent)
-    {
-      node->parent = {parent->uid, parent};
-      parent->children.push_back({node->uid, node});
-    }
-    tree->nodes.push_back(node);
-    return node;
-  };
-  const auto top = add(sequence, nullptr);
-  while (tree->nodes.size() < 2000)
-  {
-    const auto group = add(sequence, top);
-    for (int i = 0; i < 49 && tree->nodes.size() < 2000; ++i)
-    {
-      add(move, group)->port_values = {"{goal}", "1.5", "{out}"};
-    }
-  }
-  const TreeID large{treesFile(), "Large"};
-  _data->insertTree(large, tree);
+  const TreeID large = insertLargeTree(2000);
   // On the dark canvas the program starts with, whatever theme an earlier test left, the white
   // port fields stand out.
   QSettings().setValue("Settings::node_editor_theme", "dark");
@@ -563,6 +569,36 @@ TEST_F(GraphicsWidgetTest, ALargeTreeFirstShowsItsRootReadablyAndZoomHomeStillFi
   EXPECT_DOUBLE_EQ(canvas->view()->getScale(), 0.5);
   EXPECT_TRUE(canvas->view()->viewport()->rect().contains(
       canvas->view()->mapFromScene(root->item->sceneBoundingRect()).boundingRect()));
+}
+
+
+// A large tree is built over turns of the event loop; a shown canvas must not be drawn half built,
+// when its edges still reach to nodes not yet arranged.
+TEST_F(GraphicsWidgetTest, AShownCanvasIsNotDrawnWhileItsLargeTreeIsBuiltAgain)
+{
+  const TreeID large = insertLargeTree(300);
+  _window.show();
+  GraphicsWidget* canvas = show(large);
+  ASSERT_NE(canvas, nullptr);
+  split().resize(_window.size());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&_window));
+  QTest::qWait(50);
+
+  struct PaintCounter : QObject
+  {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+      paints += event->type() == QEvent::Paint ? 1 : 0;
+      return false;
+    }
+  } counter;
+  canvas->view()->viewport()->installEventFilter(&counter);
+  canvas->loadFromTree(large);
+  EXPECT_EQ(counter.paints, 0);
+  EXPECT_EQ(canvas->graphModel()->thisTreeNodeIds().size(), 300u);
+  QTest::qWait(50);
+  EXPECT_GT(counter.paints, 0) << "drawn once built";
 }
 
 TEST_F(GraphicsWidgetTest, ANodeScrolledIntoViewGetsItsWidgetAndAValueTypedIntoItIsSaved)
