@@ -30,6 +30,7 @@
 #include <bt_graphics/bt_types.h>
 
 #include "editor/tree_file_writer.h"
+#include "event_counter.h"
 #include "test_support.h"
 #include "tree_views_fixture.h"
 #include "widgets/node_widget.h"
@@ -584,21 +585,13 @@ TEST_F(GraphicsWidgetTest, AShownCanvasIsNotDrawnWhileItsLargeTreeIsBuiltAgain)
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&_window));
   QTest::qWait(50);
 
-  struct PaintCounter : QObject
-  {
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-      paints += event->type() == QEvent::Paint ? 1 : 0;
-      return false;
-    }
-  } counter;
-  canvas->view()->viewport()->installEventFilter(&counter);
+  EventCounter paints(QEvent::Paint);
+  canvas->view()->viewport()->installEventFilter(&paints);
   canvas->loadFromTree(large);
-  EXPECT_EQ(counter.paints, 0);
+  EXPECT_EQ(paints.count, 0);
   EXPECT_EQ(canvas->graphModel()->thisTreeNodeIds().size(), 300u);
   QTest::qWait(50);
-  EXPECT_GT(counter.paints, 0) << "drawn once built";
+  EXPECT_GT(paints.count, 0) << "drawn once built";
 }
 
 TEST_F(GraphicsWidgetTest, ANodeScrolledIntoViewGetsItsWidgetAndAValueTypedIntoItIsSaved)

@@ -8,6 +8,7 @@
 #include <QTabBar>
 #include <QToolButton>
 
+#include "event_counter.h"
 #include "test_support.h"
 #include "utils/node_style.h"
 #include "tree_views_fixture.h"
@@ -158,15 +159,7 @@ TEST_F(ViewControllerTest, TheApplicationSheetStylesTheWindowOnlyAndOnce)
   EXPECT_TRUE(qApp->styleSheet().isEmpty());
 
   // Every widget of the window would be polished again if the unchanged sheet were set anew.
-  struct StyleChanges : QObject
-  {
-    int count = 0;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-      count += event->type() == QEvent::StyleChange ? 1 : 0;
-      return false;
-    }
-  } changes;
+  EventCounter changes(QEvent::StyleChange);
   QWidget bystander(&_window);
   bystander.ensurePolished();
   bystander.installEventFilter(&changes);
