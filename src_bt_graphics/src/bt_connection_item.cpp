@@ -39,6 +39,8 @@ BtConnectionItem::BtConnectionItem(ConnectionId connectionId, BtNodeItem* parent
   setFlag(ItemIsMovable);
   setFlag(ItemIsFocusable);
   setFlag(ItemIsSelectable);
+  // A selected edge moves with the nodes dragged along with it.
+  setFlag(ItemSendsGeometryChanges);
   setAcceptHoverEvents(true);
   setZValue(-1);
   updateEndpoints();
@@ -75,9 +77,15 @@ BtConnectionItem::~BtConnectionItem()
   }
 }
 
-void BtConnectionItem::setStyle(const BtConnectionStyle& style)
+void BtConnectionItem::prepareBoundsChange()
 {
   prepareGeometryChange();
+  BtGraphicsScene::forgetTreeBounds(scene());
+}
+
+void BtConnectionItem::setStyle(const BtConnectionStyle& style)
+{
+  prepareBoundsChange();
   _style = style.sanitized();
   update();
 }
@@ -110,7 +118,7 @@ void BtConnectionItem::updateEndpoints()
   {
     return;
   }
-  prepareGeometryChange();
+  prepareBoundsChange();
   if (_sourceNode)
   {
     _outPoint = mapFromScene(_sourceNode->portScenePosition(PortType::Out));
@@ -125,7 +133,7 @@ void BtConnectionItem::updateEndpoints()
 
 void BtConnectionItem::setLooseEndPosition(QPointF scenePoint)
 {
-  prepareGeometryChange();
+  prepareBoundsChange();
   const QPointF local = mapFromScene(scenePoint);
   if (_requiredPort == PortType::In)
   {
@@ -276,6 +284,15 @@ void BtConnectionItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* 
   painter->drawEllipse(_inPoint, radius, radius);
 }
 
+QVariant BtConnectionItem::itemChange(GraphicsItemChange change, const QVariant& value)
+{
+  if (change == ItemPositionHasChanged)
+  {
+    BtGraphicsScene::forgetTreeBounds(scene());
+  }
+  return QGraphicsObject::itemChange(change, value);
+}
+
 void BtConnectionItem::mousePressEvent(QGraphicsSceneMouseEvent* event)
 {
   QGraphicsObject::mousePressEvent(event);
@@ -288,7 +305,7 @@ void BtConnectionItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
   {
     return;
   }
-  prepareGeometryChange();
+  prepareBoundsChange();
   if (_requiredPort != PortType::None)
   {
     setLooseEndPosition(event->scenePos());

@@ -222,6 +222,10 @@ void BtGraphicsScene::setZoomedOut(bool zoomedOut)
 
 QRectF BtGraphicsScene::treeBoundingRect() const
 {
+  if (_treeBounds)
+  {
+    return *_treeBounds;
+  }
   QRectF bounds;
   for (const BtNodeItem* node : _nodesById)
   {
@@ -235,7 +239,16 @@ QRectF BtGraphicsScene::treeBoundingRect() const
       }
     }
   }
+  _treeBounds = bounds;
   return bounds;
+}
+
+void BtGraphicsScene::forgetTreeBounds(QGraphicsScene* scene)
+{
+  if (auto* canvas = qobject_cast<BtGraphicsScene*>(scene))
+  {
+    canvas->_treeBounds.reset();
+  }
 }
 
 std::vector<QRectF> BtGraphicsScene::readableViewRects() const
@@ -308,12 +321,14 @@ void BtGraphicsScene::updateDeferredEndpoints()
 
 void BtGraphicsScene::registerNode(BtNodeItem* item)
 {
+  _treeBounds.reset();
   _nodesById.insert(item->nodeId(), item);
   item->setZoomedOut(_zoomedOut);
 }
 
 void BtGraphicsScene::unregisterNode(BtNodeItem* item)
 {
+  _treeBounds.reset();
   _nodesById.remove(item->nodeId(), item);
 }
 

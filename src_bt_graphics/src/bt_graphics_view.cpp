@@ -128,10 +128,10 @@ void BtGraphicsView::centerScene()
   {
     return;
   }
-  // An empty rectangle makes the scene measure its items again; the measure is kept, since a
-  // scene that follows its items measures them all in each turn in which one moved.
-  scene->setSceneRect(QRectF());
-  const QRectF rect = scene->sceneRect();
+  // The measure is kept as the scene's rectangle: a scene that follows its items measures them
+  // all in each turn in which one moved.
+  const auto* canvas = qobject_cast<const BtGraphicsScene*>(scene);
+  const QRectF rect = canvas ? canvas->treeBoundingRect() : scene->itemsBoundingRect();
   scene->setSceneRect(rect);
   if (rect.width() > width() || rect.height() > height())
   {

@@ -71,10 +71,16 @@ void BtNodeItem::setStyle(const BtNodeStyle& style)
   if (next.ConnectionPointDiameter != _style.ConnectionPointDiameter ||
       next.HoveredPenWidth != _style.HoveredPenWidth || next.PenWidth != _style.PenWidth)
   {
-    prepareGeometryChange();
+    prepareBoundsChange();
   }
   _style = next;
   update();
+}
+
+void BtNodeItem::prepareBoundsChange()
+{
+  prepareGeometryChange();
+  BtGraphicsScene::forgetTreeBounds(scene());
 }
 
 void BtNodeItem::setLocked(bool locked)
@@ -112,7 +118,7 @@ void BtNodeItem::setSearchMatched(bool matched)
 
 void BtNodeItem::recomputeGeometry()
 {
-  prepareGeometryChange();
+  prepareBoundsChange();
   if (QWidget* widget = embeddedWidget())
   {
     _geometry.recompute(_hasInputPort, _hasOutputPort, _caption, widget);
@@ -208,7 +214,7 @@ void BtNodeItem::setStatusBorderColor(const QColor& color, double widthFactor)
   // scene, and a monitor recolours thousands of borders with every status map.
   if (!_boundsHoldStatusBorder || width != _statusPenWidth)
   {
-    prepareGeometryChange();
+    prepareBoundsChange();
   }
   _hasStatusBorder = true;
   _boundsHoldStatusBorder = true;
@@ -219,7 +225,7 @@ void BtNodeItem::setStatusBorderColor(const QColor& color, double widthFactor)
 
 void BtNodeItem::clearStatusBorder()
 {
-  prepareGeometryChange();
+  prepareBoundsChange();
   _hasStatusBorder = false;
   _boundsHoldStatusBorder = false;
   update();
@@ -233,12 +239,14 @@ void BtNodeItem::hideStatusBorder()
 
 void BtNodeItem::addConnection(BtConnectionItem* connection)
 {
+  BtGraphicsScene::forgetTreeBounds(scene());
   purgeDeadConnections();
   _connections.append(connection);
 }
 
 void BtNodeItem::removeConnection(BtConnectionItem* connection)
 {
+  BtGraphicsScene::forgetTreeBounds(scene());
   _connections.removeIf([connection](const QPointer<BtConnectionItem>& c) { return !c || c == connection; });
 }
 
@@ -477,6 +485,7 @@ QVariant BtNodeItem::itemChange(GraphicsItemChange change, const QVariant& value
   case ItemScenePositionHasChanged:
     if (scene())
     {
+      BtGraphicsScene::forgetTreeBounds(scene());
       moveConnections();
     }
     break;

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 using namespace BtGraphics;
 
@@ -340,4 +342,73 @@ TEST(SceneBounds, TreeBoundsAreTheItemsBoundsWithEdgesThatBulgePastTheirNodes)
   }
   ASSERT_FALSE(nodes.contains(backward->sceneBoundingRect()));
   EXPECT_EQ(scene.treeBoundingRect(), scene.itemsBoundingRect());
+}
+
+// Each step changes the tree's bounds in one way only; the kept bounds must then be those
+// measured afresh.
+TEST(SceneBounds, KeptBoundsFollowEveryChangeOfTheTree)
+{
+  BtGraphicsScene scene;
+  BtNodeItem* root = addNode(scene, 1, {0, 0});
+  BtNodeItem* child = addNode(scene, 2, {0, 200});
+  addEdge(scene, root, child);
+  BtNodeItem* loose = nullptr;
+  BtConnectionItem* edge = nullptr;
+  const auto removeNode = [&](BtNodeItem* node) {
+    scene.removeItem(node);
+    delete node;
+  };
+  struct Step
+  {
+    const char* what;
+    std::function<void()> change;
+  };
+  const std::vector<Step> steps{
+    {"a node added", [&] { loose = addNode(scene, 3, {500, 500}); }},
+    {"an edgeless node moved", [&] { loose->setPos(-700, 300); }},
+    {"an edgeless node resized",
+     [&] {
+       loose->setContentSize({400, 300});
+       loose->recomputeGeometry();
+     }},
+    {"a wider status border", [&] { loose->setStatusBorderColor(Qt::red, 30); }},
+    {"the status border cleared", [&] { loose->clearStatusBorder(); }},
+    {"larger ports",
+     [&] {
+       BtNodeStyle style = loose->style();
+       style.ConnectionPointDiameter *= 5;
+       loose->setStyle(style);
+     }},
+    // Backwards, from below its child: the edge bulges past both nodes.
+    {"an edge added", [&] { edge = addEdge(scene, loose, child); }},
+    {"an edge restyled",
+     [&] {
+       BtConnectionStyle style = edge->style();
+       style.PointDiameter *= 10;
+       edge->setStyle(style);
+     }},
+    {"edges laid again when a batch ends, measured within it",
+     [&] {
+       BtSceneBatchGuard batch(&scene);
+       loose->setPos(-2000, -2000);
+       (void)scene.treeBoundingRect();
+     }},
+    {"an edge moved with a selection", [&] { edge->setPos(0, -900); }},
+    {"an edge removed", [&] { delete edge; }},
+    {"an edgeless node removed", [&] { removeNode(loose); }},
+    {"a node deleted with its edge", [&] { removeNode(child); }},
+    {"the deleted node and its edge put back, as undo does",
+     [&] {
+       child = addNode(scene, 2, {-300, 900});
+       addEdge(scene, root, child);
+     }},
+  };
+  for (const Step& step : steps)
+  {
+    const QRectF before = scene.treeBoundingRect();
+    step.change();
+    const QRectF measured = scene.itemsBoundingRect();
+    ASSERT_NE(measured, before) << step.what << " must change the bounds";
+    EXPECT_EQ(scene.treeBoundingRect(), measured) << step.what;
+  }
 }

@@ -343,6 +343,48 @@ TEST_F(GraphicsWidgetTest, DeletingTheSelectionIsOneStepThatUndoRevertsAndRedoRe
   EXPECT_EQ(nodeCount(canvas), before - 2);
 }
 
+// The canvas keeps the measure of its tree between edits; after each it is what the items measure
+// afresh.
+TEST_F(GraphicsWidgetTest, TheKeptTreeBoundsFollowADeletionItsUndoAndItsRedo)
+{
+  GraphicsWidget* canvas = show(mainTree());
+  DropGraphicsScene* scene = canvas->scene();
+  const auto measured = [scene] {
+    QRectF bounds;
+    for (const QGraphicsItem* item : scene->items())
+    {
+      if (item->type() == BtGraphics::BtNodeItem::Type || item->type() == BtGraphics::BtConnectionItem::Type)
+      {
+        bounds |= item->sceneBoundingRect();
+      }
+    }
+    return bounds;
+  };
+  const QRectF whole = scene->treeBoundingRect();
+  ASSERT_EQ(whole, measured());
+  // The node furthest down: without it the tree is shorter.
+  BtGraphics::BtNodeItem* lowest = nullptr;
+  for (const BtGraphics::NodeId id : canvas->graphModel()->allNodeIds())
+  {
+    BtGraphics::BtNodeItem* item = scene->nodeItem(id);
+    if (item != nullptr && (lowest == nullptr || item->sceneBoundingRect().bottom() > lowest->sceneBoundingRect().bottom()))
+    {
+      lowest = item;
+    }
+  }
+  ASSERT_NE(lowest, nullptr);
+  scene->selectNode(lowest->nodeId(), false);
+  canvas->onDeleteSelection();
+  ASSERT_NE(measured(), whole);
+  EXPECT_EQ(scene->treeBoundingRect(), measured()) << "deleted";
+  canvas->graphModel()->undoStack()->undo();
+  EXPECT_EQ(measured(), whole);
+  EXPECT_EQ(scene->treeBoundingRect(), whole) << "undone";
+  canvas->graphModel()->undoStack()->redo();
+  EXPECT_NE(measured(), whole);
+  EXPECT_EQ(scene->treeBoundingRect(), measured()) << "redone";
+}
+
 TEST_F(GraphicsWidgetTest, CopyPutsTheGraphAndItsIdentityOnTheClipboard)
 {
   GraphicsWidget* canvas = show(mainTree());

@@ -73,6 +73,7 @@ signals:
   void contextMenuRequested(BtGraphics::ConnectionId connectionId, QPointF scenePos);
 
 protected:
+  QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
   void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
   void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
   void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
@@ -84,6 +85,8 @@ private:
   friend class BtGraphicsScene;
 
   [[nodiscard]] PortLayout sceneLayout() const;
+  // prepareGeometryChange, which also tells the scene that its tree bounds are out of date.
+  void prepareBoundsChange();
 
   ConnectionId _connId;
   QPointer<BtNodeItem> _sourceNode;

@@ -10,6 +10,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -57,7 +58,8 @@ public:
   [[nodiscard]] std::vector<BtConnectionItem*> selectedConnections() const;
 
   // The bounds of the nodes and their edges: itemsBoundingRect of a tree, without sorting every
-  // item first as itemsBoundingRect does.
+  // item first as itemsBoundingRect does. Measured once and kept until a node or edge is added,
+  // removed, moved or changes its bounds.
   [[nodiscard]] QRectF treeBoundingRect() const;
 
   // What the shown views show at a readable scale, in scene coordinates.
@@ -95,6 +97,8 @@ private:
   // walk all items.
   void registerNode(BtNodeItem* item);
   void unregisterNode(BtNodeItem* item);
+  // Called by the items before their bounds change, and when nodes gain or lose edges.
+  static void forgetTreeBounds(QGraphicsScene* scene);
   void requestContent(NodeId nodeId);
   void emitContentRequests();
   // While a batch runs: keeps the connection for updateDeferredEndpoints and returns true.
@@ -108,6 +112,7 @@ private:
   ItemIndexMethod _savedIndexMethod = BspTreeIndex;
   QMultiHash<NodeId, BtNodeItem*> _nodesById;
   bool _zoomedOut = false;
+  mutable std::optional<QRectF> _treeBounds;
   std::vector<QPointer<BtConnectionItem>> _deferredEndpoints;
   std::vector<NodeId> _contentRequests;
   std::unordered_set<NodeId> _requestedContent;

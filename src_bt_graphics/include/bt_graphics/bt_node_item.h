@@ -123,6 +123,8 @@ protected:
   void contextMenuEvent(QGraphicsSceneContextMenuEvent* event) override;
 
 private:
+  // prepareGeometryChange, which also tells the scene that its tree bounds are out of date.
+  void prepareBoundsChange();
   [[nodiscard]] QColor borderColor() const;
   [[nodiscard]] QPen borderPen() const;
   [[nodiscard]] QBrush bodyBrush() const;
