@@ -866,6 +866,7 @@ void BehaviorTreeInstanceGraphModel::clearModel()
   _changed_ports.clear();
   _connectivity.clear();
   _undoStack.clear();
+  _currentState.reset();
   _rootID = BtGraphics::InvalidNodeId;
 }
 

@@ -95,7 +95,7 @@ struct Session
     {
       program.setEnvironmentVariable("QT_QPA_PLATFORM", QGuiApplication::platformName());
     }
-    const quint16 port = program.startServing();
+    port = program.startServing();
     if (port == 0 || !client.open(port))
     {
       throw std::runtime_error("the program did not start serving");
@@ -143,6 +143,7 @@ struct Session
   }
 
   RunningProgram program;
+  quint16 port = 0;
   AutomationClient client;
 };
 
@@ -218,20 +219,74 @@ void BM_ProgramOpenGrowsLinearly(benchmark::State& state)
   state.counters["goal_growth"] = 2.05;
 }
 
+struct Reopening
+{
+  double ms = 0;
+  // How long the question waited for its answer, which is no part of the opening.
+  double answer_ms = 0;
+};
+
+// The wall time of opening the file that the program holds already. Under X the program first
+// asks whether to read it again; a second connection answers Yes as a user would. Polled back to
+// back, the question is seen within one poll of its showing.
+Reopening timedReopen(Session& session, const QString& tree)
+{
+  if (!underX())
+  {
+    return {timedOpen(session, tree), 0};
+  }
+  AutomationClient user;
+  if (!user.open(session.port))
+  {
+    throw std::runtime_error("a second connection was refused");
+  }
+  QElapsedTimer timer;
+  timer.start();
+  const QString opening = session.client.send("open_file", {{"path", tree}});
+  qint64 asked = 0;
+  for (;;)
+  {
+    asked = timer.nsecsElapsed();
+    const QJsonObject dialog = user.request("is_dialog_open").value("result").toObject();
+    if (dialog.value("window_title").toString() == "Overwrite file?")
+    {
+      break;
+    }
+    if (timer.elapsed() > kLongCommandMs)
+    {
+      throw std::runtime_error("the program did not ask before reading the file again");
+    }
+  }
+  const qint64 answered = timer.nsecsElapsed();
+  const QString click = user.send("click", {{"target", "@yes"}});
+  if (!session.client.answer(opening, kLongCommandMs).value("success").toBool())
+  {
+    throw std::runtime_error("reopening the file failed");
+  }
+  const double click_ms = user.answer(click, kLongCommandMs).value("duration_ms").toDouble();
+  session.call("get_current_mode");
+  const double answer_ms = static_cast<double>(answered - asked) / 1e6 + click_ms;
+  return {static_cast<double>(timer.nsecsElapsed()) / 1e6 - answer_ms, answer_ms};
+}
+
 // Opening the open file again costs no more than opening it the first time.
 void BM_ProgramReopensLargeTree(benchmark::State& state)
 {
   const QString tree = benchTree(static_cast<int>(state.range(0)));
   double first_ms = 0;
+  double answer_ms = 0;
   double peak = 0;
   for (auto _ : state)
   {
     Session session;
     first_ms = timedOpen(session, tree);
-    state.SetIterationTime(timedOpen(session, tree) / 1e3);
+    const Reopening reopening = timedReopen(session, tree);
+    state.SetIterationTime(reopening.ms / 1e3);
+    answer_ms = reopening.answer_ms;
     peak = peakMegabytes(session.program.processId());
   }
   state.counters["first_open_ms"] = first_ms;
+  state.counters["answer_ms"] = answer_ms;
   state.counters["goal_ms"] = first_ms;
   state.counters["peak_MB"] = peak;
 }

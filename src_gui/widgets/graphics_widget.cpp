@@ -240,6 +240,9 @@ void GraphicsWidget::loadFromTree(const TreeID& treeId)
   _view->viewport()->setUpdatesEnabled(false);
   _scene->clearScene();
   _graphModel->clearModel();
+  // With a repaint of the whole scene pending, the scene does not track what each new item
+  // dirties: a shown canvas would otherwise walk every item built so far at each turn.
+  _scene->update();
   const NodeWidget::SettingsBatch settings;
   if (const auto built = _graphModel->initializeTree(treeId); !built)
   {

@@ -53,24 +53,37 @@ public:
   // The whole response envelope; empty when none came in time.
   QJsonObject request(const QString& command, const QJsonObject& params = {}, int timeoutMs = 10000)
   {
+    return answer(send(command, params), timeoutMs);
+  }
+
+  // Sends a command without waiting for its answer, for one that waits on something the test
+  // does meanwhile (a modal dialog answered from another connection); gives the command's id.
+  QString send(const QString& command, const QJsonObject& params = {})
+  {
     const QString id = QString("c%1").arg(++_lastId);
     const QJsonObject message{{"type", "command"}, {"id", id}, {"command", command}, {"params", params}};
     _socket->sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
-    QJsonObject answer;
+    return id;
+  }
+
+  // The response envelope of the command sent with that id; empty when none came in time.
+  QJsonObject answer(const QString& id, int timeoutMs = 10000)
+  {
+    QJsonObject envelope;
     (void)waitFor(
         [&] {
           for (qsizetype i = 0; i < _received.size(); ++i)
           {
             if (_received.at(i).value("id").toString() == id)
             {
-              answer = _received.takeAt(i);
+              envelope = _received.takeAt(i);
               return true;
             }
           }
           return false;
         },
         timeoutMs);
-    return answer;
+    return envelope;
   }
 
   // The "result" of a command that must succeed; a failure is reported and gives an empty object.

@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <QFile>
 #include <QImage>
+#include <QGraphicsProxyWidget>
 #include <QGraphicsSceneDragDropEvent>
 #include <QLabel>
 #include <QMenu>
@@ -80,6 +81,29 @@ protected:
     const TreeID large{treesFile(), "Large"};
     _data->insertTree(large, tree);
     return large;
+  }
+
+  // A file whose tree is a sequence of `count` Sleep nodes named `prefix`_0, `prefix`_1, ...
+  static void writeSleeps(const TreeID& tree, const QString& prefix, int count)
+  {
+    QByteArray xml = QString(R"(<root BRNCR_format="4"><BehaviorTree ID="%1"><Sequence>)").arg(tree.treeName).toUtf8();
+    for (int i = 0; i < count; ++i)
+    {
+      xml += QString(R"(<Sleep name="%1_%2" msec="%2"/>)").arg(prefix).arg(i).toUtf8();
+    }
+    xml += "</Sequence></BehaviorTree></root>";
+    QFile out(tree.filePath);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(xml);
+  }
+
+  // The tree of that file read and shown on a canvas of the exposed window; null when it is not.
+  GraphicsWidget* showInWindow(const TreeID& tree)
+  {
+    loadFile(tree.filePath);
+    split().setGeometry(_window.rect());
+    _window.show();
+    return QTest::qWaitForWindowExposed(&_window) ? show(tree) : nullptr;
   }
 
   QStringList actionTexts(const GraphicsWidget* canvas) const
@@ -639,24 +663,11 @@ TEST_F(GraphicsWidgetTest, AShownCanvasIsNotDrawnWhileItsLargeTreeIsBuiltAgain)
 TEST_F(GraphicsWidgetTest, ANodeScrolledIntoViewGetsItsWidgetAndAValueTypedIntoItIsSaved)
 {
   QTemporaryDir dir;
-  const QString file = dir.filePath("long.xml");
-  QByteArray xml = R"(<root BRNCR_format="4"><BehaviorTree ID="Long"><Sequence>)";
-  for (int i = 0; i < 40; ++i)
-  {
-    xml += QString(R"(<Sleep name="nap_%1" msec="%1"/>)").arg(i).toUtf8();
-  }
-  xml += "</Sequence></BehaviorTree></root>";
-  {
-    QFile out(file);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(xml);
-  }
-  loadFile(file);
-  split().setGeometry(_window.rect());
-  _window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&_window));
-  const TreeID tree{file, "Long"};
-  GraphicsWidget* canvas = show(tree);
+  const TreeID tree{dir.filePath("long.xml"), "Long"};
+  writeSleeps(tree, "nap", 40);
+  GraphicsWidget* canvas = showInWindow(tree);
+  ASSERT_NE(canvas, nullptr);
+  const QString& file = tree.filePath;
   BehaviorTreeInstanceGraphModel* model = canvas->graphModel();
   BtGraphics::BtGraphicsView* view = canvas->view();
   const auto* first = model->getNodeInfo(idOf(canvas, "nap_0"));
@@ -682,4 +693,68 @@ TEST_F(GraphicsWidgetTest, ANodeScrolledIntoViewGetsItsWidgetAndAValueTypedIntoI
   EXPECT_TRUE(QTest::qWaitFor([&] { return saved().contains(R"(msec="{target}")"); })) << saved().toStdString();
   EXPECT_FALSE(saved().contains(R"(msec="39")"));
   EXPECT_EQ(model->undoStack()->count(), 1);
+}
+
+// Read again while its canvas is shown, a tree replaces everything the canvas held of it: nothing
+// of the content before stays (nodes, edges, selection, node widgets, undo steps), and the canvas
+// is drawn again as it changes afterwards.
+TEST_F(GraphicsWidgetTest, ATreeReadAgainWhileShownKeepsNothingOfTheContentBefore)
+{
+  QTemporaryDir dir;
+  const TreeID tree{dir.filePath("again.xml"), "Again"};
+  // Both built over turns of the event loop, as large trees are.
+  writeSleeps(tree, "old", 130);
+  GraphicsWidget* canvas = showInWindow(tree);
+  ASSERT_NE(canvas, nullptr);
+  BehaviorTreeInstanceGraphModel* model = canvas->graphModel();
+  BtGraphics::BtGraphicsScene* scene = canvas->scene();
+  const auto* shown = model->getNodeInfo(idOf(canvas, "old_0"));
+  canvas->view()->setupScale(1.0);
+  canvas->view()->centerOn(shown->item);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown->widget != nullptr; }));
+  scene->selectNode(idOf(canvas, "old_1"), false);
+  canvas->onDeleteSelection();
+  scene->selectNode(idOf(canvas, "old_2"), false);
+  ASSERT_EQ(model->undoStack()->count(), 1);
+
+  writeSleeps(tree, "new", 110);
+  loadFile(tree.filePath);
+  _views->onFileLoaded(tree.filePath, {tree.treeName});
+
+  std::size_t renewed = 0;
+  for (const BtGraphics::NodeId id : model->allNodeIds())
+  {
+    const std::string& name = model->getNodeInfo(id)->instance->instance_name;
+    EXPECT_FALSE(name.starts_with("old_")) << name;
+    renewed += name.starts_with("new_") ? 1 : 0;
+  }
+  EXPECT_EQ(renewed, 110u);
+  // The root, the sequence and its children, each but the root under one edge.
+  const std::size_t nodes = 110 + 2;
+  EXPECT_EQ(model->allNodeIds().size(), nodes);
+  EXPECT_EQ(model->sortedConnectionIds().size(), nodes - 1);
+  std::size_t nodeItems = 0;
+  std::size_t edgeItems = 0;
+  std::size_t proxies = 0;
+  for (const QGraphicsItem* item : scene->items())
+  {
+    nodeItems += item->type() == BtGraphics::BtNodeItem::Type ? 1 : 0;
+    edgeItems += item->type() == BtGraphics::BtConnectionItem::Type ? 1 : 0;
+    proxies += dynamic_cast<const QGraphicsProxyWidget*>(item) != nullptr ? 1 : 0;
+  }
+  EXPECT_EQ(nodeItems, nodes);
+  EXPECT_EQ(edgeItems, nodes - 1);
+  EXPECT_EQ(proxies, model->nodeWidgetCount());
+  EXPECT_TRUE(scene->selectedItems().isEmpty());
+  EXPECT_EQ(model->undoStack()->count(), 0);
+  ASSERT_NE(model->currentState(), nullptr);
+  EXPECT_FALSE(model->currentState()->toJson().contains("old_"));
+
+  const BtGraphics::NodeId first = idOf(canvas, "new_0");
+  canvas->view()->centerOn(model->getNodeInfo(first)->item);
+  QTest::qWait(50);
+  EventCounter paints(QEvent::Paint);
+  canvas->view()->viewport()->installEventFilter(&paints);
+  scene->selectNode(first, false);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return paints.count > 0; }, 2000)) << "a selection is drawn";
 }
