@@ -118,15 +118,17 @@ void BtConnectionItem::updateEndpoints()
   {
     return;
   }
+  const QPointF outPoint = _sourceNode ? mapFromScene(_sourceNode->portScenePosition(PortType::Out)) : _outPoint;
+  const QPointF inPoint = _targetNode ? mapFromScene(_targetNode->portScenePosition(PortType::In)) : _inPoint;
+  // A node recomputed to the same ports leaves its edges as they are: the scene's index files an
+  // edge again at each change of its bounds, and an edge may reach across the whole tree.
+  if (_pathLayout == sceneLayout() && outPoint == _outPoint && inPoint == _inPoint)
+  {
+    return;
+  }
   prepareBoundsChange();
-  if (_sourceNode)
-  {
-    _outPoint = mapFromScene(_sourceNode->portScenePosition(PortType::Out));
-  }
-  if (_targetNode)
-  {
-    _inPoint = mapFromScene(_targetNode->portScenePosition(PortType::In));
-  }
+  _outPoint = outPoint;
+  _inPoint = inPoint;
   updatePath();
   update();
 }
@@ -155,6 +157,7 @@ PortLayout BtConnectionItem::sceneLayout() const
 
 void BtConnectionItem::updatePath()
 {
+  _pathLayout = sceneLayout();
   QPainterPath path(_outPoint);
   const double dx = std::abs(_inPoint.x() - _outPoint.x());
   const double dy = std::abs(_inPoint.y() - _outPoint.y());

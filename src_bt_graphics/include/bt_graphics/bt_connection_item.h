@@ -9,6 +9,7 @@
 #include <QPointF>
 #include <QPointer>
 
+#include <optional>
 #include <utility>
 
 namespace BtGraphics
@@ -103,6 +104,8 @@ private:
   bool _hasOverrideColor = false;
   QColor _overrideColor;
   QPainterPath _cachedPath;
+  // The port layout the path was drawn for; none before it is drawn.
+  std::optional<PortLayout> _pathLayout;
   // The same edge as one true curve, which the painter flattens to as few segments as the scale
   // needs: drawn instead on overviews, where each of the segments above costs as much as a pixel.
   QPainterPath _overviewPath;
