@@ -2,6 +2,7 @@
 
 #include "bt_graphics/bt_graphics_scene.h"
 #include "bt_graphics/bt_node_item.h"
+#include "bt_overview_painter.h"
 
 #include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSceneHoverEvent>
@@ -68,6 +69,10 @@ BtConnectionItem::BtConnectionItem(NodeId startNode, PortType pressedPort, BtNod
 
 BtConnectionItem::~BtConnectionItem()
 {
+  if (auto* canvas = qobject_cast<BtGraphicsScene*>(scene()))
+  {
+    canvas->unregisterConnection(this);
+  }
   for (BtNodeItem* node : {_sourceNode.data(), _targetNode.data()})
   {
     if (node)
@@ -177,6 +182,7 @@ void BtConnectionItem::updatePath()
     _overviewPath.cubicTo(c1, c2, _inPoint);
   }
   _cachedPath = path;
+  _overviewBounds = _overviewPath.boundingRect();
 }
 
 std::pair<QPointF, QPointF> BtConnectionItem::controlPoints(PortLayout layout) const
@@ -213,73 +219,59 @@ QPainterPath BtConnectionItem::shape() const
   return stroker.createStroke(_cachedPath);
 }
 
+std::optional<QPen> BtConnectionItem::haloPen() const
+{
+  const bool isSelected = this->isSelected();
+  if (!_hovered && !isSelected)
+  {
+    return std::nullopt;
+  }
+  QPen halo(isSelected ? _style.SelectedHaloColor : _style.HoveredColor);
+  halo.setWidth(static_cast<int>(2 * _style.LineWidth));
+  return halo;
+}
+
+QPen BtConnectionItem::linePen() const
+{
+  if (_isDraft)
+  {
+    QPen line(_style.ConstructionColor);
+    line.setStyle(Qt::DashLine);
+    line.setWidth(static_cast<int>(_style.ConstructionLineWidth));
+    return line;
+  }
+  QPen line(isSelected() ? _style.SelectedColor : (_hasOverrideColor ? _overrideColor : _style.NormalColor));
+  line.setWidth(static_cast<int>(_style.LineWidth));
+  return line;
+}
+
 void BtConnectionItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
 {
   if (!scene())
   {
     return;
   }
-  const bool overview = option->levelOfDetailFromTransform(painter->worldTransform()) < MinimumDetailScale;
-  bool straight = false;
-  if (overview)
+  if (BtOverviewPainter::applies(painter->worldTransform()))
   {
-    // An edge within a pixel is drawn by the boxes at its ends; one a few pixels long looks the
-    // same straight, which costs a fraction of the curve.
-    const QRectF extent = painter->worldTransform().mapRect(_overviewPath.boundingRect());
-    if (extent.width() < 1 && extent.height() < 1)
-    {
-      return;
-    }
-    straight = extent.width() + extent.height() < StraightOverviewPixels;
-    // A zoomed-out view does not restore the painter after each item: its items draw without
-    // clipping and without smoothing, which lines and boxes a few pixels across do not need.
-    painter->setRenderHint(QPainter::Antialiasing, false);
+    BtOverviewPainter overview(painter->worldTransform());
+    overview.addConnection(*this, QTransform());
+    overview.paint(painter);
+    return;
   }
   // Clipping to a rectangle that holds the whole item changes nothing but costs much.
-  else if (!option->exposedRect.contains(boundingRect()))
+  if (!option->exposedRect.contains(boundingRect()))
   {
     painter->setClipRect(option->exposedRect);
   }
   painter->setBrush(Qt::NoBrush);
-  const auto stroke = [&](const QPen& pen) {
-    painter->setPen(pen);
-    if (straight)
-    {
-      painter->drawLine(_outPoint, _inPoint);
-    }
-    else
-    {
-      painter->drawPath(overview ? _overviewPath : _cachedPath);
-    }
-  };
+  if (const std::optional<QPen> halo = haloPen())
+  {
+    painter->setPen(*halo);
+    painter->drawPath(_cachedPath);
+  }
+  painter->setPen(linePen());
+  painter->drawPath(_cachedPath);
 
-  const bool isSelected = this->isSelected();
-  if (_hovered || isSelected)
-  {
-    QPen halo(isSelected ? _style.SelectedHaloColor : _style.HoveredColor);
-    halo.setWidth(static_cast<int>(2 * _style.LineWidth));
-    stroke(halo);
-  }
-
-  QPen line;
-  if (_isDraft)
-  {
-    line = QPen(_style.ConstructionColor);
-    line.setStyle(Qt::DashLine);
-    line.setWidth(static_cast<int>(_style.ConstructionLineWidth));
-  }
-  else
-  {
-    line = QPen(isSelected ? _style.SelectedColor : (_hasOverrideColor ? _overrideColor : _style.NormalColor));
-    line.setWidth(static_cast<int>(_style.LineWidth));
-  }
-  stroke(line);
-
-  // End dots are too small to see on an overview of the tree.
-  if (overview)
-  {
-    return;
-  }
   painter->setPen(_style.ConstructionColor);
   painter->setBrush(_style.ConstructionColor);
   const double radius = 0.5 * _style.PointDiameter;
@@ -289,9 +281,25 @@ void BtConnectionItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* 
 
 QVariant BtConnectionItem::itemChange(GraphicsItemChange change, const QVariant& value)
 {
-  if (change == ItemPositionHasChanged)
+  switch (change)
   {
+  case ItemPositionHasChanged:
     BtGraphicsScene::forgetTreeBounds(scene());
+    break;
+  case ItemSceneChange:
+    if (auto* old = qobject_cast<BtGraphicsScene*>(scene()))
+    {
+      old->unregisterConnection(this);
+    }
+    break;
+  case ItemSceneHasChanged:
+    if (auto* now = qobject_cast<BtGraphicsScene*>(value.value<QGraphicsScene*>()))
+    {
+      now->registerConnection(this);
+    }
+    break;
+  default:
+    break;
   }
   return QGraphicsObject::itemChange(change, value);
 }

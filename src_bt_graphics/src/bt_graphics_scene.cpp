@@ -2,10 +2,12 @@
 
 #include "bt_graphics/bt_connection_item.h"
 #include "bt_graphics/bt_node_item.h"
+#include "bt_overview_painter.h"
 
 #include <QGraphicsSceneDragDropEvent>
 #include <QGraphicsView>
 #include <QMimeData>
+#include <QStyleOptionGraphicsItem>
 
 #include <utility>
 
@@ -222,25 +224,56 @@ void BtGraphicsScene::setZoomedOut(bool zoomedOut)
 
 QRectF BtGraphicsScene::treeBoundingRect() const
 {
-  if (_treeBounds)
+  if (!_treeBounds)
   {
-    return *_treeBounds;
+    QRectF bounds;
+    visitTree([&bounds](const BtNodeItem& node) { bounds |= node.sceneBoundingRect(); },
+              [&bounds](const BtConnectionItem& connection) { bounds |= connection.sceneBoundingRect(); });
+    _treeBounds = bounds;
   }
-  QRectF bounds;
+  return *_treeBounds;
+}
+
+void BtGraphicsScene::visitTree(const std::function<void(const BtNodeItem&)>& onNode,
+                                const std::function<void(const BtConnectionItem&)>& onEdge) const
+{
   for (const BtNodeItem* node : _nodesById)
   {
-    bounds |= node->sceneBoundingRect();
-    for (const BtConnectionItem* connection : node->connections())
+    onNode(*node);
+  }
+  for (const BtConnectionItem* connection : _connectionItems)
+  {
+    if (!connection->isDraft())
     {
-      // Each edge once, from its parent.
-      if (connection->sourceNode() == node)
-      {
-        bounds |= connection->sceneBoundingRect();
-      }
+      onEdge(*connection);
     }
   }
-  _treeBounds = bounds;
-  return bounds;
+}
+
+QGraphicsProxyWidget* BtGraphicsScene::addOverlayWidget(QWidget* widget)
+{
+  std::erase_if(_overlays, [](const QPointer<QGraphicsProxyWidget>& overlay) { return overlay.isNull(); });
+  QGraphicsProxyWidget* proxy = addWidget(widget);
+  _overlays.emplace_back(proxy);
+  return proxy;
+}
+
+void BtGraphicsScene::paintOverlays(QPainter* painter)
+{
+  std::vector<QGraphicsItem*> shown;
+  for (const QPointer<QGraphicsProxyWidget>& overlay : _overlays)
+  {
+    if (overlay && overlay->isVisible() && overlay->scene() == this)
+    {
+      shown.push_back(overlay);
+    }
+  }
+  if (!shown.empty())
+  {
+    // The scene works out the options itself.
+    std::vector<QStyleOptionGraphicsItem> options(shown.size());
+    drawItems(painter, static_cast<int>(shown.size()), shown.data(), options.data(), nullptr);
+  }
 }
 
 void BtGraphicsScene::forgetTreeBounds(QGraphicsScene* scene)
@@ -258,7 +291,7 @@ std::vector<QRectF> BtGraphicsScene::readableViewRects() const
   {
     // A view inside a window shows only what its parents leave uncovered.
     const QRect shown = view->viewport()->visibleRegion().boundingRect();
-    if (!shown.isEmpty() && view->transform().m11() >= MinimumDetailScale)
+    if (!shown.isEmpty() && !BtOverviewPainter::applies(view->transform()))
     {
       rects.push_back(view->mapToScene(shown).boundingRect());
     }
@@ -330,6 +363,22 @@ void BtGraphicsScene::unregisterNode(BtNodeItem* item)
 {
   _treeBounds.reset();
   _nodesById.remove(item->nodeId(), item);
+}
+
+void BtGraphicsScene::registerConnection(BtConnectionItem* item)
+{
+  _treeBounds.reset();
+  item->_sceneIndex = _connectionItems.size();
+  _connectionItems.push_back(item);
+}
+
+void BtGraphicsScene::unregisterConnection(BtConnectionItem* item)
+{
+  _treeBounds.reset();
+  BtConnectionItem* last = _connectionItems.back();
+  _connectionItems[item->_sceneIndex] = last;
+  last->_sceneIndex = item->_sceneIndex;
+  _connectionItems.pop_back();
 }
 
 namespace

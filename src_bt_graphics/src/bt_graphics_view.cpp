@@ -1,12 +1,17 @@
 #include "bt_graphics/bt_graphics_view.h"
 
+#include "bt_graphics/bt_connection_item.h"
 #include "bt_graphics/bt_graphics_scene.h"
+#include "bt_graphics/bt_node_item.h"
 #include "bt_graphics/bt_types.h"
 #include "bt_graphics/bt_view_style.h"
+#include "bt_overview_painter.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionRubberBand>
 #include <QVarLengthArray>
 #include <QWheelEvent>
 
@@ -50,14 +55,46 @@ BtGraphicsView::BtGraphicsView(BtGraphicsScene* scene, QWidget* parent)
 
 void BtGraphicsView::updateSceneDetail()
 {
-  const bool zoomedOut = getScale() < MinimumDetailScale;
-  // Saving and restoring the painter around each of thousands of overview boxes and edges costs
-  // more than drawing them; those items keep to what the others expect of the painter.
-  setOptimizationFlag(DontSavePainterState, zoomedOut);
-  if (auto* canvas = qobject_cast<BtGraphicsScene*>(scene()))
+  const bool zoomedOut = BtOverviewPainter::applies(transform());
+  auto* canvas = qobject_cast<BtGraphicsScene*>(scene());
+  if (canvas != nullptr)
   {
     canvas->setZoomedOut(zoomedOut);
   }
+  drawOverview(canvas != nullptr && zoomedOut);
+}
+
+void BtGraphicsView::drawOverview(bool overview)
+{
+  QGraphicsScene* drawn = overview ? scene() : nullptr;
+  if (drawn == _overviewScene)
+  {
+    return;
+  }
+  // Qt repaints an item where the view last drew it, and the overview draws none through Qt.
+  // While anyone listens, the scene reports its changes in scene coordinates instead.
+  if (_overviewScene)
+  {
+    // Also the connection Qt makes for each view once anyone listens.
+    disconnect(_overviewScene, &QGraphicsScene::changed, this, nullptr);
+  }
+  _overviewScene = drawn;
+  if (drawn)
+  {
+    connect(drawn, &QGraphicsScene::changed, this, &BtGraphicsView::updateOverview);
+  }
+}
+
+void BtGraphicsView::updateOverview(const QList<QRectF>& rects)
+{
+  // A scene repainting all of itself, as it does when an item leaves it, reports only its
+  // rectangle, which need not hold the items any more.
+  if (rects.size() == 1 && rects.front() == scene()->sceneRect())
+  {
+    viewport()->update();
+    return;
+  }
+  updateScene(rects);
 }
 
 void BtGraphicsView::setScaleRange(double minimum, double maximum)
@@ -215,7 +252,64 @@ void BtGraphicsView::paintEvent(QPaintEvent* event)
 {
   // The owner may set the transform directly; the scene's detail must match what is drawn.
   updateSceneDetail();
+  if (auto* canvas = qobject_cast<BtGraphicsScene*>(scene()); canvas != nullptr && _overviewScene == canvas)
+  {
+    paintOverview(*canvas, event->rect());
+    return;
+  }
   QGraphicsView::paintEvent(event);
+}
+
+void BtGraphicsView::paintOverview(BtGraphicsScene& canvas, const QRect& exposed)
+{
+  // What QGraphicsView::paintEvent does, but with the nodes and edges drawn in one batch: the
+  // scene would sort, prepare and paint each of thousands of small boxes and edges on its own.
+  QPainter painter(viewport());
+  painter.setRenderHints(renderHints());
+  const QTransform toDevice = viewportTransform();
+  painter.setWorldTransform(toDevice);
+  const QRectF exposedScene = mapToScene(exposed).boundingRect();
+  drawBackground(&painter, exposedScene);
+
+  BtOverviewPainter overview(toDevice, exposed);
+  const auto addConnection = [&overview](const BtConnectionItem& connection) {
+    if (connection.isVisible())
+    {
+      overview.addConnection(connection, connection.sceneTransform());
+    }
+  };
+  canvas.visitTree(
+    [&overview](const BtNodeItem& node) {
+      if (node.isVisible())
+      {
+        overview.addNode(node, node.sceneTransform());
+      }
+    },
+    addConnection);
+  if (const BtConnectionItem* draft = canvas.draftConnection())
+  {
+    addConnection(*draft);
+  }
+  overview.paint(&painter);
+
+  canvas.paintOverlays(&painter);
+  drawForeground(&painter, exposedScene);
+
+  const QRect band = rubberBandRect();
+  if (!band.isEmpty())
+  {
+    painter.setWorldTransform(QTransform());
+    QStyleOptionRubberBand option;
+    option.initFrom(viewport());
+    option.rect = band;
+    option.shape = QRubberBand::Rectangle;
+    QStyleHintReturnMask mask;
+    if (viewport()->style()->styleHint(QStyle::SH_RubberBand_Mask, &option, viewport(), &mask))
+    {
+      painter.setClipRegion(mask.region, Qt::IntersectClip);
+    }
+    viewport()->style()->drawControl(QStyle::CE_RubberBand, &option, &painter, viewport());
+  }
 }
 
 void BtGraphicsView::drawBackground(QPainter* painter, const QRectF& rect)

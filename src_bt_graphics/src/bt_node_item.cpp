@@ -2,6 +2,7 @@
 
 #include "bt_graphics/bt_connection_item.h"
 #include "bt_graphics/bt_graphics_scene.h"
+#include "bt_overview_painter.h"
 #include "bt_widget_proxy.h"
 
 #include <QGraphicsScene>
@@ -239,14 +240,12 @@ void BtNodeItem::hideStatusBorder()
 
 void BtNodeItem::addConnection(BtConnectionItem* connection)
 {
-  BtGraphicsScene::forgetTreeBounds(scene());
   purgeDeadConnections();
   _connections.append(connection);
 }
 
 void BtNodeItem::removeConnection(BtConnectionItem* connection)
 {
-  BtGraphicsScene::forgetTreeBounds(scene());
   _connections.removeIf([connection](const QPointer<BtConnectionItem>& c) { return !c || c == connection; });
 }
 
@@ -331,9 +330,11 @@ QPen BtNodeItem::borderPen() const
 
 void BtNodeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
 {
-  if (option->levelOfDetailFromTransform(painter->worldTransform()) < MinimumDetailScale)
+  if (BtOverviewPainter::applies(painter->worldTransform()))
   {
-    paintOverview(painter);
+    BtOverviewPainter overview(painter->worldTransform());
+    overview.addNode(*this, QTransform());
+    overview.paint(painter);
     return;
   }
   if (!option->exposedRect.contains(boundingRect()))
@@ -393,34 +394,14 @@ QBrush BtNodeItem::bodyBrush() const
   return gradient;
 }
 
-void BtNodeItem::paintSearchMarker(QPainter* painter, double penWidth)
+void BtNodeItem::paintSearchMarker(QPainter* painter) const
 {
   painter->save();
-  painter->setPen(QPen(_style.WarningColor, penWidth));
+  painter->setPen(QPen(_style.WarningColor, borderPen().widthF()));
   painter->setBrush(_style.WarningColor);
   const QPointF corner[] = {{0, 0}, {0, SearchMarkerSize}, {SearchMarkerSize, 0}};
   painter->drawPolygon(corner, 3);
   painter->restore();
-}
-
-void BtNodeItem::paintOverview(QPainter* painter)
-{
-  // A box a few pixels across: whole pixels in the border colour around the body colour look like
-  // the bordered box and cost a fraction of its stroke. A box smaller than a pixel still shows as
-  // one. The painter is left as it was found: a zoomed-out view does not save it around each item.
-  const QTransform& toDevice = painter->worldTransform();
-  const QTransform toItem = toDevice.inverted();
-  QRect box = toDevice.mapRect(QRectF(QPointF(0, 0), _geometry.size())).toRect();
-  box.setSize(box.size().expandedTo(QSize(1, 1)));
-  painter->fillRect(toItem.mapRect(QRectF(box)), borderColor());
-  if (box.width() > 2 && box.height() > 2)
-  {
-    painter->fillRect(toItem.mapRect(QRectF(box.adjusted(1, 1, -1, -1))), _style.GradientColor1);
-  }
-  if (_searchMatched)
-  {
-    paintSearchMarker(painter, borderPen().widthF());
-  }
 }
 
 void BtNodeItem::paintFull(QPainter* painter)
@@ -451,7 +432,7 @@ void BtNodeItem::paintFull(QPainter* painter)
 
   if (_searchMatched)
   {
-    paintSearchMarker(painter, pen.widthF());
+    paintSearchMarker(painter);
   }
 
   painter->setPen(Qt::NoPen);

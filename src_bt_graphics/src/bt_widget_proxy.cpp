@@ -1,6 +1,6 @@
 #include "bt_widget_proxy.h"
 
-#include "bt_graphics/bt_types.h"
+#include "bt_overview_painter.h"
 
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
@@ -15,7 +15,7 @@ BtWidgetProxy::BtWidgetProxy(QGraphicsItem* parent)
 
 void BtWidgetProxy::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
 {
-  if (option->levelOfDetailFromTransform(painter->worldTransform()) < MinimumDetailScale)
+  if (BtOverviewPainter::applies(painter->worldTransform()))
   {
     return;
   }

@@ -468,7 +468,7 @@ void GraphicsWidget::updateErrorLabelStyle()
 
 QGraphicsProxyWidget* GraphicsWidget::addWidgetToScene(QWidget* widget)
 {
-  QGraphicsProxyWidget* proxy = _scene->addWidget(widget);
+  QGraphicsProxyWidget* proxy = _scene->addOverlayWidget(widget);
   proxy->setZValue(50);
   proxy->hide();
   return proxy;

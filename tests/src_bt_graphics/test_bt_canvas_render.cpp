@@ -204,3 +204,113 @@ TEST(CanvasRender, ZoomedOutViewDrawsEachBoxInItsBorderColourWhereItsItemIs)
   }
   EXPECT_GT(edgePixels, 100) << "the edges";
 }
+
+namespace
+{
+
+// What the window shows now: the backing store, not a fresh rendering, so that a part the view
+// failed to repaint still shows its old pixels.
+QImage shownPixels(const BtGraphicsView& view)
+{
+  const QPoint origin = view.viewport()->mapTo(view.window(), QPoint(0, 0));
+  return view.screen()
+    ->grabWindow(view.window()->winId(), origin.x(), origin.y(), view.viewport()->width(),
+                 view.viewport()->height())
+    .toImage();
+}
+
+} // namespace
+
+// Zoomed out, the view draws the tree in one batch from the items as they are at each paint: what
+// changes on an item shows at once where the item was and where it is, including an item the view
+// never drew at a readable scale; a straight edge along an axis, an overlay and a rubber band show.
+TEST(CanvasRender, AZoomedOutViewRepaintsEachChangeWhereItHappens)
+{
+  BtGraphicsScene scene;
+  const BtNodeStyle style = defaultNodeStyle();
+  std::vector<BtNodeItem*> nodes;
+  for (int i = 0; i < 4; ++i)
+  {
+    nodes.push_back(addWidgetNode(scene, static_cast<NodeId>(i), {i * 250.0, 0}, i > 0, true));
+  }
+  BtGraphicsView view(&scene);
+  view.resize(640, 400);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  view.setupScale(0.3);
+  view.centerOn(QPointF(400, 300));
+  QTest::qWait(20);
+  BtNodeItem* late = addWidgetNode(scene, 9, {100, 400}, true, false);
+
+  const auto body = [&](const BtNodeItem* node) { return view.mapFromScene(node->pos() + QPointF(44, 19)); };
+  const auto top = [&](const BtNodeItem* node) { return view.mapFromScene(node->pos() + QPointF(44, 0)); };
+  const auto hasNear = [](const QImage& image, QPoint centre, QColor colour) {
+    for (int dy = -1; dy <= 1; ++dy)
+    {
+      if (image.pixelColor(centre + QPoint(0, dy)) == colour)
+      {
+        return true;
+      }
+    }
+    return false;
+  };
+  // What a paint of the whole view now gives, pixel for pixel.
+  const auto shownAsDrawn = [&view](const char* step) {
+    QTest::qWait(20);
+    const QImage shown = shownPixels(view);
+    const QImage drawn = view.viewport()->grab().toImage().convertToFormat(shown.format());
+    EXPECT_EQ(shown, drawn) << step;
+    return shown;
+  };
+  QImage shown = shownAsDrawn("a node added");
+  EXPECT_EQ(shown.pixelColor(body(late)), style.GradientColor1);
+
+  nodes[1]->setSelected(true);
+  nodes[2]->setStatusBorderColor(QColor(255, 0, 0), 2.0);
+  late->setSelected(true);
+  shown = shownAsDrawn("selected and with a status");
+  EXPECT_TRUE(hasNear(shown, top(nodes[1]), style.SelectedBoundaryColor));
+  EXPECT_TRUE(hasNear(shown, top(nodes[2]), QColor(255, 0, 0)));
+  EXPECT_TRUE(hasNear(shown, top(late), style.SelectedBoundaryColor));
+
+  const QPoint before = body(nodes[3]);
+  nodes[3]->setPos(nodes[3]->pos() + QPointF(0, 300));
+  shown = shownAsDrawn("a node moved");
+  EXPECT_NE(shown.pixelColor(before), style.GradientColor1);
+  EXPECT_EQ(shown.pixelColor(body(nodes[3])), style.GradientColor1);
+
+  // A child right below its parent: the edge has no width.
+  BtConnectionItem* edge = addEdge(scene, nodes[0], addWidgetNode(scene, 8, {0, 200}, true, false));
+  ASSERT_EQ(edge->outPoint().x(), edge->inPoint().x());
+  const QPoint middle = view.mapFromScene(edge->mapToScene((edge->outPoint() + edge->inPoint()) / 2));
+  const QPoint gone = body(late);
+  scene.removeItem(late);
+  delete late;
+  shown = shownAsDrawn("a node and its edge added and a node removed");
+  const QColor line = shown.pixelColor(middle);
+  EXPECT_TRUE(line.green() > 100 && line.red() < 60 && line.blue() > 100) << "the edge";
+  EXPECT_NE(shown.pixelColor(gone), style.GradientColor1);
+
+  auto* overlay = new QFrame;
+  overlay->setFixedSize(300, 200);
+  overlay->setAutoFillBackground(true);
+  QPalette palette = overlay->palette();
+  palette.setColor(QPalette::Window, QColor(200, 30, 160));
+  overlay->setPalette(palette);
+  scene.addOverlayWidget(overlay)->setPos(0, 500);
+  shown = shownAsDrawn("an overlay shown");
+  EXPECT_EQ(shown.pixelColor(view.mapFromScene(QPointF(150, 600))), QColor(200, 30, 160));
+
+  const QColor background = shown.pixelColor(70, 60);
+  QTest::keyPress(&view, Qt::Key_Shift);
+  const QPoint from(20, 20);
+  const QPoint to(120, 100);
+  QTest::mousePress(view.viewport(), Qt::LeftButton, Qt::ShiftModifier, from);
+  QMouseEvent drag(QEvent::MouseMove, to, view.viewport()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                   Qt::ShiftModifier);
+  QApplication::sendEvent(view.viewport(), &drag);
+  QTest::qWait(20);
+  EXPECT_NE(shownPixels(view).pixelColor(QPoint(70, 60)), background) << "the rubber band";
+  QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::ShiftModifier, to);
+  QTest::keyRelease(&view, Qt::Key_Shift);
+}

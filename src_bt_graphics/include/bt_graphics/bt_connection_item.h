@@ -6,9 +6,12 @@
 #include <QColor>
 #include <QGraphicsObject>
 #include <QPainterPath>
+#include <QPen>
 #include <QPointF>
 #include <QPointer>
+#include <QRectF>
 
+#include <cstddef>
 #include <optional>
 #include <utility>
 
@@ -58,6 +61,13 @@ public:
   [[nodiscard]] QPointF outPoint() const { return _outPoint; }
   [[nodiscard]] QPointF inPoint() const { return _inPoint; }
   [[nodiscard]] const QPainterPath& path() const { return _cachedPath; }
+  // The same edge as one true curve, which the painter flattens to as few segments as the scale
+  // needs: drawn instead on overviews, where each segment of path() costs as much as a pixel.
+  [[nodiscard]] const QPainterPath& overviewPath() const { return _overviewPath; }
+  [[nodiscard]] const QRectF& overviewBoundingRect() const { return _overviewBounds; }
+  // The halo around a hovered or selected edge, drawn below its line.
+  [[nodiscard]] std::optional<QPen> haloPen() const;
+  [[nodiscard]] QPen linePen() const;
 
   void updateEndpoints();
   void setLooseEndPosition(QPointF scenePoint);
@@ -106,9 +116,11 @@ private:
   QPainterPath _cachedPath;
   // The port layout the path was drawn for; none before it is drawn.
   std::optional<PortLayout> _pathLayout;
-  // The same edge as one true curve, which the painter flattens to as few segments as the scale
-  // needs: drawn instead on overviews, where each of the segments above costs as much as a pixel.
   QPainterPath _overviewPath;
+  // Kept apart from the path: an overview reads it for thousands of edges.
+  QRectF _overviewBounds;
+  // Where its canvas scene lists it.
+  std::size_t _sceneIndex = 0;
 };
 
 } // namespace BtGraphics

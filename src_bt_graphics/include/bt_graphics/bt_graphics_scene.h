@@ -2,6 +2,7 @@
 
 #include "bt_graphics/bt_types.h"
 
+#include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QHash>
 #include <QList>
@@ -10,6 +11,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <unordered_set>
 #include <vector>
@@ -62,6 +64,16 @@ public:
   // removed, moved or changes its bounds.
   [[nodiscard]] QRectF treeBoundingRect() const;
 
+  // Each node and each edge but the draft, in no particular order.
+  void visitTree(const std::function<void(const BtNodeItem&)>& onNode,
+                 const std::function<void(const BtConnectionItem&)>& onEdge) const;
+
+  // Adds a widget shown over the tree, such as a prompt. Below a readable scale a view draws only
+  // the nodes, the edges and these.
+  QGraphicsProxyWidget* addOverlayWidget(QWidget* widget);
+  // Draws those shown, with the painter in scene coordinates.
+  void paintOverlays(QPainter* painter);
+
   // What the shown views show at a readable scale, in scene coordinates.
   [[nodiscard]] std::vector<QRectF> readableViewRects() const;
 
@@ -97,7 +109,9 @@ private:
   // walk all items.
   void registerNode(BtNodeItem* item);
   void unregisterNode(BtNodeItem* item);
-  // Called by the items before their bounds change, and when nodes gain or lose edges.
+  void registerConnection(BtConnectionItem* item);
+  void unregisterConnection(BtConnectionItem* item);
+  // Called by the items before their bounds change.
   static void forgetTreeBounds(QGraphicsScene* scene);
   void requestContent(NodeId nodeId);
   void emitContentRequests();
@@ -111,9 +125,12 @@ private:
   bool _indexSwitchedOff = false;
   ItemIndexMethod _savedIndexMethod = BspTreeIndex;
   QMultiHash<NodeId, BtNodeItem*> _nodesById;
+  // In a flat list, which the overview walks much faster than the edges of each node.
+  std::vector<BtConnectionItem*> _connectionItems;
   bool _zoomedOut = false;
   mutable std::optional<QRectF> _treeBounds;
   std::vector<QPointer<BtConnectionItem>> _deferredEndpoints;
+  std::vector<QPointer<QGraphicsProxyWidget>> _overlays;
   std::vector<NodeId> _contentRequests;
   std::unordered_set<NodeId> _requestedContent;
 };

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QGraphicsView>
+#include <QList>
 #include <QPointF>
+#include <QPointer>
+#include <QRectF>
 
 namespace BtGraphics
 {
@@ -9,7 +12,8 @@ namespace BtGraphics
 class BtGraphicsScene;
 
 // Shows a canvas scene with a zoom range, wheel zoom, hand panning that runs past the scene's
-// edges, Shift for rubber-band selection and a two-level background grid.
+// edges, Shift for rubber-band selection and a two-level background grid. Below a readable scale
+// it draws the nodes and edges itself, all in one batch.
 class BtGraphicsView : public QGraphicsView
 {
   Q_OBJECT
@@ -50,10 +54,16 @@ private:
   void drawGrid(QPainter* painter, double step, const QColor& color) const;
   // Tells a canvas scene whether the current scale is below a readable size.
   void updateSceneDetail();
+  // Below it, a view of a canvas scene draws the overview itself (paintOverview).
+  void drawOverview(bool overview);
+  void updateOverview(const QList<QRectF>& rects);
+  void paintOverview(BtGraphicsScene& canvas, const QRect& exposed);
 
   double _minScale = 0.3;
   double _maxScale = 2.0;
   QPointF _clickPos;
+  // The scene whose overview the view draws, if any.
+  QPointer<QGraphicsScene> _overviewScene;
 };
 
 } // namespace BtGraphics

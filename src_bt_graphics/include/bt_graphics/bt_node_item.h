@@ -92,6 +92,10 @@ public:
 
   // Draws the whole node without clipping (also used for exports).
   void paintFull(QPainter* painter);
+  // The border as drawn now: the selection's colour first, then the status's.
+  [[nodiscard]] QColor borderColor() const;
+  // The corner triangle of a search match, in item coordinates.
+  void paintSearchMarker(QPainter* painter) const;
 
   // Set by the scene while its view is zoomed out below a readable size: the item then paints
   // directly, which is cheaper than going through its device cache for such small drawings, and
@@ -125,12 +129,8 @@ protected:
 private:
   // prepareGeometryChange, which also tells the scene that its tree bounds are out of date.
   void prepareBoundsChange();
-  [[nodiscard]] QColor borderColor() const;
   [[nodiscard]] QPen borderPen() const;
   [[nodiscard]] QBrush bodyBrush() const;
-  void paintSearchMarker(QPainter* painter, double penWidth);
-  // Body, border and search marker only, for scales too small to show the rest.
-  void paintOverview(QPainter* painter);
   [[nodiscard]] double borderMarginPen() const;
   void updateProxyContents();
   void updateCacheMode();
