@@ -251,11 +251,8 @@ void BtConnectionItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* 
   {
     return;
   }
-  if (BtOverviewPainter::applies(painter->worldTransform()))
+  if (BtOverviewPainter::paintsAlone(painter, *this))
   {
-    BtOverviewPainter overview(painter->worldTransform());
-    overview.addConnection(*this, QTransform());
-    overview.paint(painter);
     return;
   }
   // Clipping to a rectangle that holds the whole item changes nothing but costs much.

@@ -275,14 +275,14 @@ void BtGraphicsView::paintOverview(BtGraphicsScene& canvas, const QRect& exposed
   const auto addConnection = [&overview](const BtConnectionItem& connection) {
     if (connection.isVisible())
     {
-      overview.addConnection(connection, connection.sceneTransform());
+      overview.add(connection, connection.sceneTransform());
     }
   };
   canvas.visitTree(
     [&overview](const BtNodeItem& node) {
       if (node.isVisible())
       {
-        overview.addNode(node, node.sceneTransform());
+        overview.add(node, node.sceneTransform());
       }
     },
     addConnection);

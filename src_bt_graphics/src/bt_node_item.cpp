@@ -330,11 +330,8 @@ QPen BtNodeItem::borderPen() const
 
 void BtNodeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
 {
-  if (BtOverviewPainter::applies(painter->worldTransform()))
+  if (BtOverviewPainter::paintsAlone(painter, *this))
   {
-    BtOverviewPainter overview(painter->worldTransform());
-    overview.addNode(*this, QTransform());
-    overview.paint(painter);
     return;
   }
   if (!option->exposedRect.contains(boundingRect()))

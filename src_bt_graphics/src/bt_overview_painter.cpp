@@ -44,7 +44,7 @@ bool BtOverviewPainter::clipped(const QRectF& deviceRect) const
          deviceRect.top() > clip.bottom();
 }
 
-void BtOverviewPainter::addNode(const BtNodeItem& node, const QTransform& itemToPainter)
+void BtOverviewPainter::add(const BtNodeItem& node, const QTransform& itemToPainter)
 {
   // A box a few pixels across: whole pixels in the border colour around the body colour look like
   // the bordered box and cost a fraction of its stroke. A box smaller than a pixel still shows as
@@ -67,7 +67,7 @@ void BtOverviewPainter::addNode(const BtNodeItem& node, const QTransform& itemTo
   }
 }
 
-void BtOverviewPainter::addConnection(const BtConnectionItem& connection, const QTransform& itemToPainter)
+void BtOverviewPainter::add(const BtConnectionItem& connection, const QTransform& itemToPainter)
 {
   // An edge within a pixel is drawn by the boxes at its ends; one a few pixels long looks the same
   // straight, which costs a fraction of the curve. End dots are too small to see.
@@ -94,6 +94,22 @@ void BtOverviewPainter::addConnection(const BtConnectionItem& connection, const 
   }
   add(_lines, connection.linePen());
 }
+
+template <typename Item>
+bool BtOverviewPainter::paintsAlone(QPainter* painter, const Item& item)
+{
+  if (!applies(painter->worldTransform()))
+  {
+    return false;
+  }
+  BtOverviewPainter overview(painter->worldTransform());
+  overview.add(item, QTransform());
+  overview.paint(painter);
+  return true;
+}
+
+template bool BtOverviewPainter::paintsAlone(QPainter* painter, const BtNodeItem& item);
+template bool BtOverviewPainter::paintsAlone(QPainter* painter, const BtConnectionItem& item);
 
 void BtOverviewPainter::paint(QPainter* painter) const
 {

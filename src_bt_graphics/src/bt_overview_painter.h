@@ -31,8 +31,13 @@ public:
   // pixels, are left out.
   explicit BtOverviewPainter(const QTransform& toDevice, const QRect& clip = {});
 
-  void addNode(const BtNodeItem& node, const QTransform& itemToPainter);
-  void addConnection(const BtConnectionItem& connection, const QTransform& itemToPainter);
+  void add(const BtNodeItem& node, const QTransform& itemToPainter);
+  void add(const BtConnectionItem& connection, const QTransform& itemToPainter);
+
+  // Draws one item on its own, in its own coordinates, if the painter shows it below the readable
+  // scale; returns whether it did.
+  template <typename Item>
+  static bool paintsAlone(QPainter* painter, const Item& item);
 
   // Edges below nodes, in the painter's transform; leaves the painter as it found it.
   void paint(QPainter* painter) const;

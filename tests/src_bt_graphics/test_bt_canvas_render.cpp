@@ -38,6 +38,20 @@ BtNodeItem* addWidgetNode(BtGraphicsScene& scene, NodeId id, QPointF pos, bool i
   return node;
 }
 
+// Shows the view at a scale below the readable one, centred on a scene point.
+bool showZoomedOut(BtGraphicsView& view, QPointF centre)
+{
+  view.resize(640, 400);
+  view.show();
+  if (!QTest::qWaitForWindowExposed(&view))
+  {
+    return false;
+  }
+  view.setupScale(0.3);
+  view.centerOn(centre);
+  return true;
+}
+
 } // namespace
 
 TEST(CanvasRender, ThreeNodesTwoEdgesToPng)
@@ -158,11 +172,7 @@ TEST(CanvasRender, ZoomedOutViewDrawsEachBoxInItsBorderColourWhereItsItemIs)
   nodes[4]->setStatusBorderColor(QColor(255, 0, 0), 2.0);
 
   BtGraphicsView view(&scene);
-  view.resize(640, 400);
-  view.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-  view.setupScale(0.3);
-  view.centerOn(QPointF(550, 170));
+  ASSERT_TRUE(showZoomedOut(view, {550, 170}));
   const QImage image = view.viewport()->grab().toImage();
 
   const auto colours = [&](QPoint centre, int radius) {
@@ -234,11 +244,7 @@ TEST(CanvasRender, AZoomedOutViewRepaintsEachChangeWhereItHappens)
     nodes.push_back(addWidgetNode(scene, static_cast<NodeId>(i), {i * 250.0, 0}, i > 0, true));
   }
   BtGraphicsView view(&scene);
-  view.resize(640, 400);
-  view.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-  view.setupScale(0.3);
-  view.centerOn(QPointF(400, 300));
+  ASSERT_TRUE(showZoomedOut(view, {400, 300}));
   QTest::qWait(20);
   BtNodeItem* late = addWidgetNode(scene, 9, {100, 400}, true, false);
 
