@@ -319,23 +319,30 @@ std::set<BtGraphics::ConnectionId> BehaviorTreeInstanceGraphModel::ConnectionIds
 
 std::vector<BtGraphics::ConnectionId> BehaviorTreeInstanceGraphModel::sortedConnectionIds() const
 {
-  std::vector<ConnectionId> result;
+  // Parent by parent, each parent's few children sorted: sorting all edges at once costs more.
+  std::vector<std::pair<NodeId, const std::unordered_set<NodeId>*>> parents;
   for (const auto& [key, children] : _connectivity)
   {
-    if (key.port_type != PortType::Out)
+    if (key.port_type == PortType::Out)
     {
-      continue;
+      parents.emplace_back(key.nodeId, &children);
     }
-    for (const NodeId child : children)
+  }
+  std::ranges::sort(parents, {}, &std::pair<NodeId, const std::unordered_set<NodeId>*>::first);
+  std::vector<ConnectionId> result;
+  for (const auto& [parent, children] : parents)
+  {
+    const std::size_t first = result.size();
+    for (const NodeId child : *children)
     {
       const NodeInfo* info = getNodeInfo(child);
       if (info != nullptr && !info->is_subtree_child)
       {
-        result.push_back(ConnectionId{key.nodeId, child});
+        result.push_back(ConnectionId{parent, child});
       }
     }
+    std::sort(result.begin() + static_cast<std::ptrdiff_t>(first), result.end());
   }
-  std::ranges::sort(result);
   return result;
 }
 
@@ -864,6 +871,7 @@ void BehaviorTreeInstanceGraphModel::clearModel()
   _port_groups.clear();
   _changed_port_groups.clear();
   _changed_ports.clear();
+  _agreeing_port_groups.clear();
   _connectivity.clear();
   _undoStack.clear();
   _currentState.reset();
@@ -894,6 +902,8 @@ vantu::Valid BehaviorTreeInstanceGraphModel::initializeTree(const TreeID& treeId
   {
     LetTheEventLoopTurn();
   }
+  // Every port was filed as its node came; the widgets made later show the marks found here.
+  checkChangedPortTypes();
   // Announce the verdict the check found, once: a tree loaded invalid is never reported valid.
   _valid_tree_state = computeValidity();
   emit treeValidityChanged(_valid_tree_state);
@@ -1255,22 +1265,54 @@ void BehaviorTreeInstanceGraphModel::checkChangedPortTypes()
   // a large tree holds thousands of ports on a few entries.
   const auto groups = std::exchange(_changed_port_groups, {});
   const auto ports = std::exchange(_changed_ports, {});
+  const auto filing = [](const NodeInfo& info, std::size_t port) {
+    return std::ranges::find(info.filed_ports, port, &std::pair<std::size_t, std::string>::first);
+  };
+  // An entry that took a port of a new kind may disagree now.
+  for (const auto& [node, port] : ports)
+  {
+    if (const NodeInfo* info = getNodeInfo(node); info != nullptr)
+    {
+      if (const auto filed = filing(*info, port); filed != info->filed_ports.end())
+      {
+        const auto agreeing = _agreeing_port_groups.find(filed->second);
+        if (agreeing != _agreeing_port_groups.end() && !HoldsKind(agreeing->second, info->model()->ports[port]))
+        {
+          _agreeing_port_groups.erase(agreeing);
+        }
+      }
+    }
+  }
+  std::unordered_set<std::string> checked;
   OrderedPortModels members;
   std::vector<NodeInfo*> owners;
+  std::vector<PortKind> kinds;
   for (const std::string& text : groups)
   {
     const auto group = _port_groups.find(text);
     if (group == _port_groups.end())
     {
+      _agreeing_port_groups.erase(text);
       continue;
     }
+    if (_agreeing_port_groups.contains(text))
+    {
+      continue;
+    }
+    checked.insert(text);
     members.clear();
     owners.clear();
+    kinds.clear();
     for (const auto& [node, port] : group->second)
     {
       NodeInfo* owner = getNodeInfo(node);
       owners.push_back(owner);
-      members.emplace_back(PortId{node, port}, &owner->model()->ports[port]);
+      const vantu::PortModel& model = owner->model()->ports[port];
+      members.emplace_back(PortId{node, port}, &model);
+      if (!HoldsKind(kinds, model))
+      {
+        kinds.push_back(KindOfPort(model));
+      }
     }
     const PortErrorsById errors = members.size() > 1 ? ArePortConnectionsValid(members) : PortErrorsById{};
     for (std::size_t k = 0; k < members.size(); ++k)
@@ -1278,8 +1320,17 @@ void BehaviorTreeInstanceGraphModel::checkChangedPortTypes()
       const auto error = errors.empty() ? errors.end() : errors.find(members[k].first);
       setPortTypeError(*owners[k], members[k].first.port_index, error == errors.end() ? QString() : error->second);
     }
+    // An entry of one port is checked again at once when another joins it.
+    if (members.size() > 1 && PortKindsAgree(kinds))
+    {
+      _agreeing_port_groups.insert_or_assign(text, kinds);
+    }
+    else
+    {
+      _agreeing_port_groups.erase(text);
+    }
   }
-  // Ports that left their entry and joined none that was checked above.
+  // Ports that left their entry or joined one that still agrees: none of them has an error.
   for (const auto& [node, port] : ports)
   {
     NodeInfo* info = getNodeInfo(node);
@@ -1287,8 +1338,8 @@ void BehaviorTreeInstanceGraphModel::checkChangedPortTypes()
     {
       continue;
     }
-    const auto filed = std::ranges::find(info->filed_ports, port, &std::pair<std::size_t, std::string>::first);
-    if (filed == info->filed_ports.end() || !groups.contains(filed->second))
+    const auto filed = filing(*info, port);
+    if (filed == info->filed_ports.end() || !checked.contains(filed->second))
     {
       setPortTypeError(*info, port, QString());
     }

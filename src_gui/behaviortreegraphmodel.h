@@ -35,6 +35,7 @@
 #include "graph_model_serializer.h"
 #include "utils/automatic_node_reorder.h"
 #include "utils/delayed_signal_proxy.h"
+#include "utils/port_type_checks.h"
 
 class NodeWidget;
 class ProjectData;
@@ -469,4 +470,7 @@ private:
   std::unordered_map<std::string, std::set<std::pair<NodeId, std::size_t>>> _port_groups;
   std::unordered_set<std::string> _changed_port_groups;
   std::set<std::pair<NodeId, std::size_t>> _changed_ports;
+  // The kinds of the ports of each entry whose ports agreed at its last check: while only ports
+  // of those kinds come and go, the entry still agrees and none of its ports needs a look.
+  std::unordered_map<std::string, std::vector<PortKind>> _agreeing_port_groups;
 };

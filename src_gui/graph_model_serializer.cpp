@@ -308,6 +308,27 @@ QJsonDocument GraphModelSerializer::saveCurrentState() const
   return snapshot;
 }
 
+const std::vector<ConnectionId>* GraphModelSerializer::knownEdges(const std::shared_ptr<QJsonDocument>& snapshot) const
+{
+  const auto found = std::ranges::find_if(_known_edges, [&snapshot](const KnownEdges& known) {
+    return !known.snapshot.owner_before(snapshot) && !snapshot.owner_before(known.snapshot);
+  });
+  return found != _known_edges.end() ? &found->sorted : nullptr;
+}
+
+void GraphModelSerializer::rememberEdges(const std::shared_ptr<QJsonDocument>& snapshot, std::vector<ConnectionId> sorted)
+{
+  if (knownEdges(snapshot) != nullptr)
+  {
+    return;
+  }
+  if (_known_edges.size() == kKnownSnapshots)
+  {
+    _known_edges.pop_front();
+  }
+  _known_edges.push_back(KnownEdges{snapshot, std::move(sorted)});
+}
+
 void GraphModelSerializer::loadNode(const QJsonObject& nodeJson)
 {
   loadNode(nodeJson, nodeJson.value("position-transpose").toBool(false), false);
@@ -440,12 +461,26 @@ void GraphModelSerializer::loadState(const std::shared_ptr<QJsonDocument>& json)
       byId.try_emplace(id, node);
     }
     std::vector<ConnectionId> edgeOrder;
-    for (const QJsonValue& element : snapshot.value("connections").toArray())
+    if (const std::vector<ConnectionId>* known = knownEdges(json))
     {
-      edgeOrder.push_back(readConnection(element.toObject()));
+      edgeOrder = *known;
+    }
+    else
+    {
+      for (const QJsonValue& element : snapshot.value("connections").toArray())
+      {
+        edgeOrder.push_back(readConnection(element.toObject()));
+      }
     }
     std::vector<ConnectionId> edges = edgeOrder;
-    std::ranges::sort(edges);
+    if (std::ranges::is_sorted(edges))
+    {
+      rememberEdges(json, edges);
+    }
+    else
+    {
+      std::ranges::sort(edges);
+    }
 
     // Snapshots share the objects of nodes that stayed as they were: such a node, found as it is
     // on the canvas, is left alone, so that undoing an edit restores only what it changed.
@@ -608,6 +643,8 @@ void GraphModelSerializer::saveUndoState(UndoType type, const QVariant& data)
     return;
   }
   auto after = std::make_shared<QJsonDocument>(saveCurrentState());
+  // Written from the sorted edges.
+  rememberEdges(after, _snapshot_edges);
   const auto before = _model.currentState();
   if (!before)
   {

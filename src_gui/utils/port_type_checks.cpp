@@ -88,6 +88,11 @@ PortCompatibility ArePortsCompatible(const std::string& type1, const std::string
   return trimmed1 == trimmed2 ? PortCompatibility::Compatible : PortCompatibility::Incompatible;
 }
 
+bool disagree(const PortKind& a, const PortKind& b)
+{
+  return ArePortsCompatible(a.type, b.type, a.direction, b.direction) == PortCompatibility::Incompatible;
+}
+
 QString mismatchMessage(const vantu::PortModel& input, const vantu::PortModel& other)
 {
   return QStringLiteral("Type mismatch with %1: expected %2, got %3")
@@ -179,6 +184,24 @@ vantu::Valid CanConvert(const std::string& value, const std::string& type)
   return {};
 }
 
+PortKind KindOfPort(const vantu::PortModel& port)
+{
+  return PortKind{std::string(TrimmedView(port.type_id)), port.direction};
+}
+
+bool HoldsKind(const std::vector<PortKind>& kinds, const vantu::PortModel& port)
+{
+  const std::string_view type = TrimmedView(port.type_id);
+  return std::ranges::any_of(kinds, [&](const PortKind& kind) { return kind.direction == port.direction && kind.type == type; });
+}
+
+bool PortKindsAgree(const std::vector<PortKind>& kinds)
+{
+  return std::ranges::none_of(kinds, [&kinds](const PortKind& a) {
+    return std::ranges::any_of(kinds, [&a](const PortKind& b) { return disagree(a, b); });
+  });
+}
+
 PortErrorsById ArePortConnectionsValid(const PortModelsById& ports)
 {
   OrderedPortModels ordered;
@@ -198,8 +221,7 @@ PortErrorsById ArePortConnectionsValid(const OrderedPortModels& ports)
   // port, and a group of many ports on a few types costs a pass over its ports.
   struct PortClass
   {
-    std::string type;
-    BT::PortDirection direction;
+    PortKind kind;
     std::size_t last;
   };
   std::vector<PortClass> classes;
@@ -209,11 +231,11 @@ PortErrorsById ArePortConnectionsValid(const OrderedPortModels& ports)
     const vantu::PortModel& port = *ports[i].second;
     const std::string_view type = TrimmedView(port.type_id);
     const auto same = std::find_if(classes.begin(), classes.end(), [&](const PortClass& c) {
-      return c.direction == port.direction && c.type == type;
+      return c.kind.direction == port.direction && c.kind.type == type;
     });
     if (same == classes.end())
     {
-      classes.push_back({std::string(type), port.direction, i});
+      classes.push_back({PortKind{std::string(type), port.direction}, i});
       class_of[i] = classes.size() - 1;
     }
     else
@@ -222,14 +244,12 @@ PortErrorsById ArePortConnectionsValid(const OrderedPortModels& ports)
       class_of[i] = static_cast<std::size_t>(same - classes.begin());
     }
   }
-  std::vector<bool> disagree(classes.size() * classes.size());
+  std::vector<bool> disagrees(classes.size() * classes.size());
   for (std::size_t a = 0; a < classes.size(); ++a)
   {
     for (std::size_t b = 0; b < classes.size(); ++b)
     {
-      disagree[a * classes.size() + b] =
-          ArePortsCompatible(classes[a].type, classes[b].type, classes[a].direction, classes[b].direction) ==
-          PortCompatibility::Incompatible;
+      disagrees[a * classes.size() + b] = disagree(classes[a].kind, classes[b].kind);
     }
   }
   PortErrorsById errors;
@@ -243,7 +263,7 @@ PortErrorsById ArePortConnectionsValid(const OrderedPortModels& ports)
     std::optional<std::size_t> partner;
     for (std::size_t c = 0; c < classes.size(); ++c)
     {
-      if (disagree[class_of[i] * classes.size() + c] && (!partner || classes[c].last > *partner))
+      if (disagrees[class_of[i] * classes.size() + c] && (!partner || classes[c].last > *partner))
       {
         partner = classes[c].last;
       }

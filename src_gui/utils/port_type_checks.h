@@ -89,6 +89,23 @@ inline bool FitsInType(Wide value)
 // and types without a rule (texts, enumerations, user types), always succeed.
 vantu::Valid CanConvert(const std::string& value, const std::string& type);
 
+// What a port of a group sharing one blackboard entry is judged by: ports of one kind agree or
+// disagree with the others alike.
+struct PortKind
+{
+  // Trimmed.
+  std::string type;
+  BT::PortDirection direction;
+
+  friend bool operator==(const PortKind&, const PortKind&) = default;
+};
+PortKind KindOfPort(const vantu::PortModel& port);
+// Whether the port is of one of the kinds.
+bool HoldsKind(const std::vector<PortKind>& kinds, const vantu::PortModel& port);
+// Whether no two of the kinds disagree: then no port of a group made of ports of these kinds has
+// an error, whatever their number and order.
+bool PortKindsAgree(const std::vector<PortKind>& kinds);
+
 // Ports that share one blackboard entry: the input ports whose type disagrees with another
 // port of the group, each with its message. Empty when nothing disagrees.
 PortErrorsById ArePortConnectionsValid(const PortModelsById& ports);

@@ -563,16 +563,26 @@ TEST_F(GraphModelTest, NodeLookupsByUid)
   EXPECT_EQ(missing.error(), "Node with the uid not found.");
 }
 
+// A model of one port named "value".
+vantu::NodeModel::Ptr portModel(const std::string& name, BT::NodeType type, BT::PortDirection direction,
+                                const std::string& portType)
+{
+  auto model = std::make_shared<vantu::NodeModel>();
+  model->name = name;
+  model->type = type;
+  model->ports.push_back(vantu::PortModel{"value", direction, "", portType, ""});
+  return model;
+}
+
+// The error tooltip of the node's one port editor.
+QString editorError(GraphModel& model, NodeId id)
+{
+  const auto editors = model.nodeWidget(id)->findChildren<PortEdit*>();
+  return editors.size() == 1 ? editors.front()->errorsAsToolTipText() : QString("no editor");
+}
+
 TEST_F(GraphModelTest, PortsSharingAnEntryWithClashingTypesAreMarkedUntilTheClashEnds)
 {
-  const auto portModel = [](const std::string& name, BT::NodeType type, BT::PortDirection direction,
-                            const std::string& portType) {
-    auto model = std::make_shared<vantu::NodeModel>();
-    model->name = name;
-    model->type = type;
-    model->ports.push_back(vantu::PortModel{"value", direction, "", portType, ""});
-    return model;
-  };
   GraphModel model(&_data.instance(), &_views);
   model.setScene(&_scene);
   vantu::NodeInstance writer(portModel("WriteInt", BT::NodeType::ACTION, BT::PortDirection::OUTPUT, "int"));
@@ -586,10 +596,7 @@ TEST_F(GraphModelTest, PortsSharingAnEntryWithClashingTypesAreMarkedUntilTheClas
   spaced.port_values = {"{x} "};
   const NodeId spacedId = model.addNode(spaced);
 
-  const auto editorError = [&](NodeId id) {
-    const auto editors = model.nodeWidget(id)->findChildren<PortEdit*>();
-    return editors.size() == 1 ? editors.front()->errorsAsToolTipText() : QString("no editor");
-  };
+  const auto editorError = [&](NodeId id) { return ::editorError(model, id); };
   model.checkPortTypeMismatches();
   EXPECT_TRUE(editorError(readerId).contains("Type mismatch")) << editorError(readerId).toStdString();
   EXPECT_FALSE(editorError(spacedId).contains("Type mismatch"));
@@ -597,6 +604,71 @@ TEST_F(GraphModelTest, PortsSharingAnEntryWithClashingTypesAreMarkedUntilTheClas
   model.getNodeInfo(readerId)->instance->port_values = {"{y}"};
   model.checkPortTypeMismatches();
   EXPECT_FALSE(editorError(readerId).contains("Type mismatch"));
+}
+
+TEST_F(GraphModelTest, ClashingPortsOfALoadedTreeAreMarkedWithoutAnEdit)
+{
+  auto writer = std::make_shared<vantu::NodeInstance>(
+      portModel("WriteInt", BT::NodeType::ACTION, BT::PortDirection::OUTPUT, "int"));
+  auto reader = std::make_shared<vantu::NodeInstance>(
+      portModel("ReadBool", BT::NodeType::CONDITION, BT::PortDirection::INPUT, "bool"));
+  writer->instance_name = "writer";
+  reader->instance_name = "reader";
+  writer->port_values = {"{x}"};
+  reader->port_values = {"{x}"};
+  auto sequence = std::make_shared<vantu::NodeInstance>(_data.findModel(QString("Sequence")).value());
+  for (const auto& child : {writer, reader})
+  {
+    child->parent = vantu::NodeInstance::Ref{sequence->uid, sequence};
+    sequence->children.push_back(vantu::NodeInstance::Ref{child->uid, child});
+  }
+  auto tree = std::make_shared<vantu::TreeInstance>();
+  tree->tree_name = "Clash";
+  tree->models_library = _data.modelLibrary();
+  tree->nodes = {sequence, writer, reader};
+  _data.insertTree(treeId("Clash"), tree);
+
+  const auto model = load("Clash");
+  EXPECT_TRUE(editorError(*model, idOf(*model, "reader")).contains("Type mismatch with value"));
+  EXPECT_FALSE(editorError(*model, idOf(*model, "writer")).contains("Type mismatch"));
+}
+
+// An entry whose ports agreed is not looked at again while only ports of the kinds it held come
+// and go; a port of a new kind makes it checked again.
+TEST_F(GraphModelTest, AnEntryThatAgreedIsCheckedAgainOnlyForAPortOfANewKind)
+{
+  GraphModel model(&_data.instance(), &_views);
+  model.setScene(&_scene);
+  const auto node = [&](const char* name, BT::NodeType type, BT::PortDirection direction, const char* portType) {
+    vantu::NodeInstance instance(portModel(name, type, direction, portType));
+    instance.port_values = {"{x}"};
+    return model.addNode(instance);
+  };
+  const NodeId writer = node("WriteInt", BT::NodeType::ACTION, BT::PortDirection::OUTPUT, "int");
+  const NodeId reader = node("ReadInt", BT::NodeType::CONDITION, BT::PortDirection::INPUT, " int ");
+  model.checkValidity();
+  EXPECT_FALSE(editorError(model, reader).contains("Type mismatch"));
+
+  // Of a kind the entry holds: still no mark.
+  const NodeId secondReader = node("ReadInt", BT::NodeType::CONDITION, BT::PortDirection::INPUT, "int");
+  model.checkValidity();
+  EXPECT_FALSE(editorError(model, secondReader).contains("Type mismatch"));
+
+  const NodeId boolReader = node("ReadBool", BT::NodeType::CONDITION, BT::PortDirection::INPUT, "bool");
+  model.checkValidity();
+  EXPECT_TRUE(editorError(model, boolReader).contains("Type mismatch")) << editorError(model, boolReader).toStdString();
+  EXPECT_FALSE(editorError(model, reader).contains("Type mismatch"));
+
+  // The clash goes with the writer, and the entry agrees again.
+  ASSERT_TRUE(model.deleteNode(writer));
+  EXPECT_FALSE(editorError(model, boolReader).contains("Type mismatch"));
+  const NodeId boolWriter = node("WriteBool", BT::NodeType::ACTION, BT::PortDirection::OUTPUT, "bool");
+  model.checkValidity();
+  EXPECT_TRUE(editorError(model, reader).contains("Type mismatch with value"));
+  EXPECT_FALSE(editorError(model, boolReader).contains("Type mismatch"));
+  ASSERT_TRUE(model.deleteNode(boolWriter));
+  EXPECT_FALSE(editorError(model, reader).contains("Type mismatch"));
+  EXPECT_FALSE(editorError(model, secondReader).contains("Type mismatch"));
 }
 
 TEST_F(GraphModelTest, AnEditInANodeWidgetIsWrittenBackOnTheNextTurn)

@@ -1,6 +1,7 @@
 #include "graph_json_fixture.h"
 
 #include <functional>
+#include <set>
 #include <vector>
 
 #include "undocommands.h"
@@ -197,6 +198,40 @@ TEST_F(UndoSteps, StepsOfEditsMadeInPlaceUndoAndRedoExactlyThoseEdits)
     EXPECT_TRUE(c.edited(*model, inspect));
     // The next case loads the stored tree, which each step wrote back.
     stack->undo();
+  }
+}
+
+// Restoring a snapshot takes its edges from what was known of it when it was written or last
+// restored; going back and forth over more steps than are kept in mind must still give each
+// step's own edges.
+TEST_F(UndoSteps, UndoAndRedoAcrossManyEdgeStepsGiveEachStepItsEdges)
+{
+  const NodeId ok = idOf(*model, "ok");
+  const NodeId inv = idOf(*model, "inv");
+  const NodeId choice = idOf(*model, "choice");
+  std::vector<std::set<ConnectionId>> states{model->ConnectionIdsOrdered()};
+  for (int i = 0; i < 6; ++i)
+  {
+    const bool underChoice = i % 2 == 0;
+    model->deleteConnection({underChoice ? inv : choice, ok});
+    model->addConnection({underChoice ? choice : inv, ok});
+    model->saveUndoState(underChoice ? ADD_CONNECTION : REMOVE_CONNECTION, QVariant());
+    states.push_back(model->ConnectionIdsOrdered());
+  }
+  ASSERT_EQ(stack->count(), 6);
+  ASSERT_NE(states[0], states[1]);
+  for (int round = 0; round < 2; ++round)
+  {
+    for (int step = 5; step >= 0; --step)
+    {
+      stack->undo();
+      EXPECT_EQ(model->ConnectionIdsOrdered(), states[static_cast<std::size_t>(step)]) << "undo to " << step;
+    }
+    for (int step = 1; step <= 6; ++step)
+    {
+      stack->redo();
+      EXPECT_EQ(model->ConnectionIdsOrdered(), states[static_cast<std::size_t>(step)]) << "redo to " << step;
+    }
   }
 }
 
