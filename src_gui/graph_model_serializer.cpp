@@ -451,14 +451,26 @@ void GraphModelSerializer::loadState(const std::shared_ptr<QJsonDocument>& json)
     const QJsonArray nodes = snapshot.value("nodes").toArray();
     std::vector<std::pair<NodeId, QJsonObject>> ordered;
     ordered.reserve(static_cast<std::size_t>(nodes.size()));
-    std::unordered_map<NodeId, QJsonObject> byId;
+    // What becomes of the nodes of each id, judged by the first object of the id.
+    enum class Restore : std::uint8_t
+    {
+      Load,
+      KeepState,
+      Skip
+    };
+    struct Snapshotted
+    {
+      std::size_t first;
+      Restore restore = Restore::Load;
+    };
+    std::unordered_map<NodeId, Snapshotted> byId;
     byId.reserve(static_cast<std::size_t>(nodes.size()));
     for (const QJsonValue& element : nodes)
     {
       const QJsonObject node = element.toObject();
       const NodeId id = graph_json::nodeId(node.value(QLatin1StringView("id")), 0);
+      byId.try_emplace(id, Snapshotted{ordered.size()});
       ordered.emplace_back(id, node);
-      byId.try_emplace(id, node);
     }
     std::vector<ConnectionId> edgeOrder;
     if (const std::vector<ConnectionId>* known = knownEdges(json))
@@ -485,8 +497,7 @@ void GraphModelSerializer::loadState(const std::shared_ptr<QJsonDocument>& json)
     // Snapshots share the objects of nodes that stayed as they were: such a node, found as it is
     // on the canvas, is left alone, so that undoing an edit restores only what it changed.
     const bool otherLayout = layoutOf(snapshot) != _model.portLayout();
-    std::unordered_set<NodeId> unchanged;
-    std::unordered_set<NodeId> untouched;
+    std::size_t kept = 0;
     std::vector<NodeId> changed;
     for (const NodeId id : _model.thisTreeNodeIds())
     {
@@ -497,13 +508,16 @@ void GraphModelSerializer::loadState(const std::shared_ptr<QJsonDocument>& json)
         continue;
       }
       const QJsonObject current = nodeObject(id);
-      if (!otherLayout && current == found->second)
+      const QJsonObject& stored = ordered[found->second.first].second;
+      if (!otherLayout && current == stored)
       {
-        untouched.insert(id);
+        found->second.restore = Restore::Skip;
+        ++kept;
       }
-      else if (current.value(QLatin1StringView("internal-data")) == found->second.value(QLatin1StringView("internal-data")))
+      else if (current.value(QLatin1StringView("internal-data")) == stored.value(QLatin1StringView("internal-data")))
       {
-        unchanged.insert(id);
+        found->second.restore = Restore::KeepState;
+        ++kept;
       }
       else
       {
@@ -513,7 +527,7 @@ void GraphModelSerializer::loadState(const std::shared_ptr<QJsonDocument>& json)
     // Items come and go only when nodes are rebuilt or the layout changes; restoring an equal
     // snapshot keeps the scene's index and selection.
     std::optional<BtGraphics::BtSceneBatchGuard> batch;
-    const std::size_t rebuilt = changed.size() + byId.size() - unchanged.size() - untouched.size();
+    const std::size_t rebuilt = changed.size() + byId.size() - kept;
     if (rebuilt > 0 || otherLayout)
     {
       // A transposed snapshot moves every node.
@@ -534,9 +548,9 @@ void GraphModelSerializer::loadState(const std::shared_ptr<QJsonDocument>& json)
     _model.setNodePosition(_model.getRootNodeId(), otherLayout ? transposed(rootPosition) : rootPosition);
     for (const auto& [id, node] : ordered)
     {
-      if (!untouched.contains(id))
+      if (const Restore restore = byId.at(id).restore; restore != Restore::Skip)
       {
-        loadNode(node, otherLayout, unchanged.contains(id));
+        loadNode(node, otherLayout, restore == Restore::KeepState);
       }
     }
     for (const ConnectionId& edge : edgeOrder)
