@@ -1,10 +1,13 @@
 #include <marionex/server.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -61,11 +64,21 @@ public:
     socket_.setReadBufferSize(0);
     QByteArray data;
     std::optional<int> code;
-    (void)QTest::qWaitFor([&] {
+    // Read as fast as the server writes, without the pauses of qWaitFor: the server drops a
+    // client that has not read up to its close within a second, which a loaded machine reaches.
+    QTimer wake;
+    wake.start(10);
+    const QDeadlineTimer deadline(server_test::kWaitMs);
+    while (!deadline.hasExpired())
+    {
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
       data += socket_.readAll();
       code = closeCodeIn(data);
-      return code || socket_.state() == QAbstractSocket::UnconnectedState;
-    }, server_test::kWaitMs);
+      if (code || socket_.state() == QAbstractSocket::UnconnectedState)
+      {
+        break;
+      }
+    }
     return code;
   }
 

@@ -588,7 +588,6 @@ TEST_F(GraphicsWidgetTest, ALargeTreeFirstShowsItsRootReadablyAndZoomHomeStillFi
   ASSERT_NE(canvas, nullptr);
   // The view asked for before the canvas had its size comes once it has it.
   split().resize(_window.size());
-  QTest::qWait(50);
 
   // The white fields of port editors; a zoomed-out box, a pixel or two across or framed by a
   // pixel of white, holds no white square of three pixels.
@@ -617,12 +616,12 @@ TEST_F(GraphicsWidgetTest, ALargeTreeFirstShowsItsRootReadablyAndZoomHomeStillFi
     }
     return count;
   };
+  // The port editors are drawn: their fields are white. Their widgets come over a few turns.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return editorPixels() > 500; })) << editorPixels();
   EXPECT_DOUBLE_EQ(canvas->view()->getScale(), 0.5);
   const auto* root = canvas->graphModel()->getNodeInfo(canvas->graphModel()->getRootNodeId());
   EXPECT_TRUE(canvas->view()->viewport()->rect().contains(
       canvas->view()->mapFromScene(root->item->sceneBoundingRect()).boundingRect()));
-  // The port editors are drawn: their fields are white.
-  EXPECT_GT(editorPixels(), 500);
 
   canvas->zoomHome();
   EXPECT_LT(canvas->view()->getScale(), BtGraphics::MinimumDetailScale);
