@@ -715,9 +715,7 @@ bool BehaviorTreeInstanceGraphModel::deleteNode(NodeId nodeId)
       }
       scene->removeItem(item);
     }
-    // Deletes the embedded widget with it.
-    item->deleteLater();
-    info->item = nullptr;
+    discardNodeItem(*info);
   }
   const RemovedNode removed{nodeId, info->uid(), info->model() ? info->model()->type : BT::NodeType::UNDEFINED};
   forgetWriteBackOrder();

@@ -34,6 +34,7 @@
 #include "definitions.h"
 #include "graph_model_serializer.h"
 #include "utils/automatic_node_reorder.h"
+#include "utils/batched_deletion.h"
 #include "utils/delayed_signal_proxy.h"
 #include "utils/port_type_checks.h"
 
@@ -343,6 +344,8 @@ private:
   void makeRequestedWidgets();
   NodeWidget* makeNodeWidget(NodeId nodeId, NodeInfo& info);
   void releaseNodeWidget(NodeId nodeId, NodeInfo& info);
+  // Deletes the item of a node that is gone, already out of the scene, with its widget.
+  void discardNodeItem(NodeInfo& info);
   bool inSight(const NodeInfo& info, const std::vector<QRectF>& sight, double margin) const;
   // The room the node's widget takes, measured on a widget made for it when no widget of the
   // same look was measured before.
@@ -463,6 +466,9 @@ private:
   std::deque<NodeId> _widget_requests;
   std::unordered_set<NodeId> _requested_widgets;
   bool _widget_batch_scheduled = false;
+  // The items of deleted nodes that still hold their widgets, out of the scene and silenced: a
+  // widget takes about as long to destroy as to make.
+  vantu::BatchedDeletion _dying_items{10};
   // The blackboard reference whose ports are highlighted; empty for none.
   QString _highlighted_ports;
   // The ports whose values name a blackboard entry, by the value's text, in node and port order;

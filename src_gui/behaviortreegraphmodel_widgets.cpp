@@ -6,6 +6,7 @@
 #include <QSignalBlocker>
 
 #include <algorithm>
+#include <utility>
 
 #include <bt_graphics/bt_graphics_scene.h>
 #include <bt_graphics/bt_node_item.h>
@@ -170,6 +171,20 @@ void BehaviorTreeInstanceGraphModel::releaseNodeWidget(NodeId nodeId, NodeInfo& 
   info.widget = nullptr;
   info.item->removeEmbeddedWidget();
   _widget_nodes.erase(nodeId);
+}
+
+void BehaviorTreeInstanceGraphModel::discardNodeItem(NodeInfo& info)
+{
+  BtGraphics::BtNodeItem* item = std::exchange(info.item, nullptr);
+  if (info.widget == nullptr)
+  {
+    item->deleteLater();
+    return;
+  }
+  // Nothing it says may reach a node that takes its id again (an undone deletion).
+  info.widget->blockSignals(true);
+  info.widget = nullptr;
+  _dying_items.add(item);
 }
 
 void BehaviorTreeInstanceGraphModel::onContentRequested(const std::vector<NodeId>& nodeIds)

@@ -11,11 +11,14 @@
 #include <bt_graphics/bt_graphics_view.h>
 #include <bt_graphics/bt_node_item.h>
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QSettings>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -228,6 +231,49 @@ TEST_F(GraphModelWidgets, NodesInSightGetWidgetsAFewATurnAndFarOnesLoseThemAgain
   view.centerOn(model->getNodeInfo(middle)->item);
   ASSERT_TRUE(QTest::qWaitFor([&] { return hasWidget(middle); }));
   EXPECT_EQ(model->getNodeInfo(middle)->geometry_data.size, kept);
+}
+
+TEST_F(GraphModelWidgets, WidgetsOfDeletedNodesGoAFewATurnAndReachNothing)
+{
+  std::vector<vantu::NodeInstance::Ptr> nodes;
+  for (int i = 0; i < 30; ++i)
+  {
+    nodes.push_back(move("move_" + std::to_string(i), {"{g}", "1", "{r}"}));
+  }
+  const auto model = load(nodes);
+  model->makeAllNodeWidgets();
+  std::vector<NodeId> doomed;
+  std::vector<QPointer<NodeWidget>> widgets;
+  for (int i = 0; i < 30; ++i)
+  {
+    doomed.push_back(test_support::nodeIdByName(*model, "move_" + std::to_string(i)));
+    widgets.emplace_back(model->nodeWidget(doomed.back()));
+  }
+  const auto alive = [&] { return std::ranges::count_if(widgets, [](const auto& w) { return !w.isNull(); }); };
+  ASSERT_EQ(model->deleteNodes(doomed), 30);
+  model->saveUndoState(REMOVE_SELECTION, 0);
+  for (const auto& widget : widgets)
+  {
+    ASSERT_FALSE(widget.isNull());
+    EXPECT_EQ(widget->graphicsProxyWidget()->scene(), nullptr) << "out of sight at once";
+    EXPECT_TRUE(widget->signalsBlocked());
+  }
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(alive(), 30) << "none destroyed in the turn of the deletion";
+
+  // Brought back while the old widgets wait, the nodes get widgets of their own; what an old one
+  // still does reaches no node.
+  model->undoStack()->undo();
+  ASSERT_EQ(model->allNodeIds().size(), 32u);
+  const int steps = model->undoStack()->count();
+  EXPECT_NE(editor(*model, doomed[0], 0)->window(), widgets[0].data());
+  PortEdit* stale = widgets[0]->findChildren<PortEdit*>().at(0);
+  stale->setText("{stale}");
+  emit stale->editingFinished();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return alive() == 0; }, 5000));
+  EXPECT_EQ(model->getNodeInfo(doomed[0])->instance->port_values[0], "{g}");
+  EXPECT_EQ(model->undoStack()->count(), steps) << "no undo step from a dying widget";
+  EXPECT_EQ(model->undoStack()->index(), steps - 1);
 }
 
 }  // namespace

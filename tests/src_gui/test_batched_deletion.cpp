@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <QObject>
+#include <QPointer>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "utils/batched_deletion.h"
+
+namespace
+{
+
+std::size_t alive(const std::vector<QPointer<QObject>>& objects)
+{
+  return static_cast<std::size_t>(std::ranges::count_if(objects, [](const QPointer<QObject>& o) { return !o.isNull(); }));
+}
+
+TEST(BatchedDeletion, DeletesAFewPerTurnUntilAllAreGone)
+{
+  vantu::BatchedDeletion deletion(3);
+  std::vector<QPointer<QObject>> objects;
+  for (int i = 0; i < 8; ++i)
+  {
+    objects.emplace_back(new QObject);
+    deletion.add(objects.back());
+  }
+  // One object deleted by someone else is skipped, and counts for no turn.
+  delete objects[1].data();
+  EXPECT_EQ(alive(objects), 7u);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return alive(objects) < 7; }, 2000));
+  EXPECT_EQ(alive(objects), 4u);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return alive(objects) < 4; }, 2000));
+  EXPECT_EQ(alive(objects), 1u);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return alive(objects) == 0; }, 2000));
+  EXPECT_EQ(deletion.pending(), 0u);
+}
+
+TEST(BatchedDeletion, DeletesWhatIsLeftWhenItGoes)
+{
+  std::vector<QPointer<QObject>> objects;
+  {
+    vantu::BatchedDeletion deletion(2);
+    for (int i = 0; i < 5; ++i)
+    {
+      objects.emplace_back(new QObject);
+      deletion.add(objects.back());
+    }
+    deletion.add(nullptr);
+    EXPECT_EQ(deletion.pending(), 5u);
+  }
+  EXPECT_EQ(alive(objects), 0u);
+}
+
+}  // namespace
