@@ -4,6 +4,8 @@
 #include <QJsonArray>
 
 #include <algorithm>
+#include <iterator>
+#include <numeric>
 #include <optional>
 #include <unordered_set>
 #include <utility>
@@ -308,25 +310,27 @@ QJsonDocument GraphModelSerializer::saveCurrentState() const
   return snapshot;
 }
 
-const std::vector<ConnectionId>* GraphModelSerializer::knownEdges(const std::shared_ptr<QJsonDocument>& snapshot) const
+const GraphModelSerializer::KnownSnapshot* GraphModelSerializer::knownSnapshot(
+    const std::shared_ptr<QJsonDocument>& snapshot) const
 {
-  const auto found = std::ranges::find_if(_known_edges, [&snapshot](const KnownEdges& known) {
+  const auto found = std::ranges::find_if(_known_snapshots, [&snapshot](const KnownSnapshot& known) {
     return !known.snapshot.owner_before(snapshot) && !snapshot.owner_before(known.snapshot);
   });
-  return found != _known_edges.end() ? &found->sorted : nullptr;
+  return found != _known_snapshots.end() ? &*found : nullptr;
 }
 
-void GraphModelSerializer::rememberEdges(const std::shared_ptr<QJsonDocument>& snapshot, std::vector<ConnectionId> sorted)
+void GraphModelSerializer::rememberSnapshot(const std::shared_ptr<QJsonDocument>& snapshot, std::vector<NodeId> nodes,
+                                            std::vector<ConnectionId> sorted)
 {
-  if (knownEdges(snapshot) != nullptr)
+  if (knownSnapshot(snapshot) != nullptr)
   {
     return;
   }
-  if (_known_edges.size() == kKnownSnapshots)
+  if (_known_snapshots.size() == kKnownSnapshots)
   {
-    _known_edges.pop_front();
+    _known_snapshots.pop_front();
   }
-  _known_edges.push_back(KnownEdges{snapshot, std::move(sorted)});
+  _known_snapshots.push_back(KnownSnapshot{snapshot, std::move(nodes), std::move(sorted)});
 }
 
 void GraphModelSerializer::loadNode(const QJsonObject& nodeJson)
@@ -449,36 +453,20 @@ void GraphModelSerializer::loadState(const std::shared_ptr<QJsonDocument>& json)
     ++_pass;
     const QJsonObject snapshot = json->object();
     const QJsonArray nodes = snapshot.value("nodes").toArray();
-    std::vector<std::pair<NodeId, QJsonObject>> ordered;
-    ordered.reserve(static_cast<std::size_t>(nodes.size()));
-    // What becomes of the nodes of each id, judged by the first object of the id.
-    enum class Restore : std::uint8_t
-    {
-      Load,
-      KeepState,
-      Skip
-    };
-    struct Snapshotted
-    {
-      std::size_t first;
-      Restore restore = Restore::Load;
-    };
-    std::unordered_map<NodeId, Snapshotted> byId;
-    byId.reserve(static_cast<std::size_t>(nodes.size()));
-    for (const QJsonValue& element : nodes)
-    {
-      const QJsonObject node = element.toObject();
-      const NodeId id = graph_json::nodeId(node.value(QLatin1StringView("id")), 0);
-      byId.try_emplace(id, Snapshotted{ordered.size()});
-      ordered.emplace_back(id, node);
-    }
+    std::vector<NodeId> ids;
     std::vector<ConnectionId> edgeOrder;
-    if (const std::vector<ConnectionId>* known = knownEdges(json))
+    if (const KnownSnapshot* known = knownSnapshot(json))
     {
-      edgeOrder = *known;
+      ids = known->nodes;
+      edgeOrder = known->sorted;
     }
     else
     {
+      ids.reserve(static_cast<std::size_t>(nodes.size()));
+      for (const QJsonValue& element : nodes)
+      {
+        ids.push_back(graph_json::nodeId(element.toObject().value(QLatin1StringView("id")), 0));
+      }
       for (const QJsonValue& element : snapshot.value("connections").toArray())
       {
         edgeOrder.push_back(readConnection(element.toObject()));
@@ -487,11 +475,36 @@ void GraphModelSerializer::loadState(const std::shared_ptr<QJsonDocument>& json)
     std::vector<ConnectionId> edges = edgeOrder;
     if (std::ranges::is_sorted(edges))
     {
-      rememberEdges(json, edges);
+      rememberSnapshot(json, ids, edges);
     }
     else
     {
       std::ranges::sort(edges);
+    }
+
+    // What becomes of the nodes of each id, judged by the first object of the id: by position
+    // in the array, the positions sorted by id (the first of an id first) and each position's
+    // first object of its id.
+    enum class Restore : std::uint8_t
+    {
+      Load,
+      KeepState,
+      Skip
+    };
+    std::vector<Restore> restore(ids.size(), Restore::Load);
+    std::vector<std::uint32_t> byId(ids.size());
+    std::iota(byId.begin(), byId.end(), 0u);
+    if (!std::ranges::is_sorted(ids))
+    {
+      std::ranges::stable_sort(byId, {}, [&ids](std::uint32_t k) { return ids[k]; });
+    }
+    std::vector<std::uint32_t> firstOf(ids.size());
+    std::size_t distinct = 0;
+    for (std::size_t k = 0; k < byId.size(); ++k)
+    {
+      const bool first = k == 0 || ids[byId[k]] != ids[byId[k - 1]];
+      distinct += first ? 1 : 0;
+      firstOf[byId[k]] = first ? byId[k] : firstOf[byId[k - 1]];
     }
 
     // Snapshots share the objects of nodes that stayed as they were: such a node, found as it is
@@ -499,24 +512,25 @@ void GraphModelSerializer::loadState(const std::shared_ptr<QJsonDocument>& json)
     const bool otherLayout = layoutOf(snapshot) != _model.portLayout();
     std::size_t kept = 0;
     std::vector<NodeId> changed;
-    for (const NodeId id : _model.thisTreeNodeIds())
+    auto next = byId.begin();
+    for (const auto& [id, info] : _model.thisTreeNodes())
     {
-      const auto found = byId.find(id);
-      if (found == byId.end() || _model.getNodeInfo(id) == nullptr)
+      next = std::find_if(next, byId.end(), [&ids, id](std::uint32_t k) { return ids[k] >= id; });
+      if (next == byId.end() || ids[*next] != id)
       {
         changed.push_back(id);
         continue;
       }
       const QJsonObject current = nodeObject(id);
-      const QJsonObject& stored = ordered[found->second.first].second;
+      const QJsonObject stored = nodes.at(*next).toObject();
       if (!otherLayout && current == stored)
       {
-        found->second.restore = Restore::Skip;
+        restore[*next] = Restore::Skip;
         ++kept;
       }
       else if (current.value(QLatin1StringView("internal-data")) == stored.value(QLatin1StringView("internal-data")))
       {
-        found->second.restore = Restore::KeepState;
+        restore[*next] = Restore::KeepState;
         ++kept;
       }
       else
@@ -527,7 +541,7 @@ void GraphModelSerializer::loadState(const std::shared_ptr<QJsonDocument>& json)
     // Items come and go only when nodes are rebuilt or the layout changes; restoring an equal
     // snapshot keeps the scene's index and selection.
     std::optional<BtGraphics::BtSceneBatchGuard> batch;
-    const std::size_t rebuilt = changed.size() + byId.size() - kept;
+    const std::size_t rebuilt = changed.size() + distinct - kept;
     if (rebuilt > 0 || otherLayout)
     {
       // A transposed snapshot moves every node.
@@ -546,11 +560,11 @@ void GraphModelSerializer::loadState(const std::shared_ptr<QJsonDocument>& json)
 
     const QPointF rootPosition = graph_json::point(snapshot.value("root-position"));
     _model.setNodePosition(_model.getRootNodeId(), otherLayout ? transposed(rootPosition) : rootPosition);
-    for (const auto& [id, node] : ordered)
+    for (std::size_t k = 0; k < ids.size(); ++k)
     {
-      if (const Restore restore = byId.at(id).restore; restore != Restore::Skip)
+      if (const Restore judged = restore[firstOf[k]]; judged != Restore::Skip)
       {
-        loadNode(node, otherLayout, restore == Restore::KeepState);
+        loadNode(nodes.at(static_cast<qsizetype>(k)).toObject(), otherLayout, judged == Restore::KeepState);
       }
     }
     for (const ConnectionId& edge : edgeOrder)
@@ -657,8 +671,11 @@ void GraphModelSerializer::saveUndoState(UndoType type, const QVariant& data)
     return;
   }
   auto after = std::make_shared<QJsonDocument>(saveCurrentState());
-  // Written from the sorted edges.
-  rememberEdges(after, _snapshot_edges);
+  // Written in id order, from the sorted edges.
+  std::vector<NodeId> written;
+  written.reserve(_snapshot_nodes.size());
+  std::ranges::transform(_snapshot_nodes, std::back_inserter(written), &NodeObject::id);
+  rememberSnapshot(after, std::move(written), _snapshot_edges);
   const auto before = _model.currentState();
   if (!before)
   {

@@ -98,10 +98,18 @@ private:
   QJsonArray edgeArray(const std::vector<BtGraphics::ConnectionId>& sortedEdges) const;
   QJsonObject graphObject(const QJsonArray& nodes, const QJsonArray& edges, QPointF base,
                           const std::optional<QPointF>& rootPosition) const;
-  // The snapshot's edges sorted, as a recent snapshot holds them; null when it is none of them.
-  const std::vector<BtGraphics::ConnectionId>* knownEdges(const std::shared_ptr<QJsonDocument>& snapshot) const;
-  // `sorted`: the snapshot's edges in the order its array holds them.
-  void rememberEdges(const std::shared_ptr<QJsonDocument>& snapshot, std::vector<BtGraphics::ConnectionId> sorted);
+  // What a snapshot holds besides its objects: the ids of its nodes in the order its array holds
+  // them, and its edges sorted, which are also the order its array holds them.
+  struct KnownSnapshot
+  {
+    std::weak_ptr<const QJsonDocument> snapshot;
+    std::vector<BtGraphics::NodeId> nodes;
+    std::vector<BtGraphics::ConnectionId> sorted;
+  };
+  // Null when the snapshot is none of the recent ones.
+  const KnownSnapshot* knownSnapshot(const std::shared_ptr<QJsonDocument>& snapshot) const;
+  void rememberSnapshot(const std::shared_ptr<QJsonDocument>& snapshot, std::vector<BtGraphics::NodeId> nodes,
+                        std::vector<BtGraphics::ConnectionId> sorted);
 
   BehaviorTreeInstanceGraphModel& _model;
   // Printing a model and holding equal node objects twice are what snapshots cost; both are
@@ -113,16 +121,11 @@ private:
   // The last snapshot's edges, sorted, and their objects.
   mutable std::vector<BtGraphics::ConnectionId> _snapshot_edges;
   mutable QJsonArray _snapshot_edge_array;
-  // The edges of the snapshots written or restored last. Undo and redo go back and forth between
-  // a few snapshots, and reading every edge of one again would cost more than what most steps
-  // restore. Snapshots never change once made.
-  struct KnownEdges
-  {
-    std::weak_ptr<const QJsonDocument> snapshot;
-    std::vector<BtGraphics::ConnectionId> sorted;
-  };
+  // The snapshots written or restored last. Undo and redo go back and forth between a few
+  // snapshots, and reading every node id and edge of one again would cost more than what most
+  // steps restore. Snapshots never change once made.
   static constexpr std::size_t kKnownSnapshots = 4;
-  std::deque<KnownEdges> _known_edges;
+  std::deque<KnownSnapshot> _known_snapshots;
   // Counts the passes over the nodes (writings and restorations).
   mutable std::uint64_t _pass = 0;
 };

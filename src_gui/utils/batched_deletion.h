@@ -16,7 +16,7 @@ namespace vantu
 class BatchedDeletion : public QObject
 {
 public:
-  static constexpr int kPauseMs = 10;
+  static constexpr int kPauseMs = 40;
 
   explicit BatchedDeletion(std::size_t perTurn, QObject* parent = nullptr);
   ~BatchedDeletion() override;

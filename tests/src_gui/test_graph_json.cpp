@@ -191,6 +191,30 @@ TEST_F(GraphJsonSaveLoad, EqualSnapshotKeepsEveryWidgetAndAnEditedNodeAloneIsReb
   EXPECT_EQ(model->ConnectionIdsOrdered(), edges);
 }
 
+TEST_F(GraphJsonSaveLoad, SnapshotWithItsNodesInAnyOrderRestoresTheSameAndKeepsEqualNodes)
+{
+  // Not one written here: its node ids and edges are read from it.
+  const auto model = load("Main");
+  const QJsonDocument before = model->saveCurrentState();
+  QJsonObject graph = before.object();
+  QJsonArray reversed;
+  for (const QJsonValue& node : graph.value("nodes").toArray())
+  {
+    reversed.prepend(node);
+  }
+  graph.insert("nodes", reversed);
+  const NodeId ready = idOf(*model, "ready");
+  NodeWidget* kept = model->nodeWidget(ready);
+  const NodeId ok = idOf(*model, "ok");
+  model->deleteNodes({ok});
+  model->getNodeInfo(idOf(*model, "approach"))->instance->instance_name = "renamed";
+
+  model->loadState(std::make_shared<QJsonDocument>(graph));
+  EXPECT_EQ(model->saveCurrentState(), before);
+  EXPECT_EQ(model->nodeWidget(ready), kept);
+  EXPECT_TRUE(model->nodeExists(ok));
+}
+
 TEST_F(GraphJsonSaveLoad, UndoingARemovalRestoresOnlyWhatWentAndWhatChangedWithoutAStep)
 {
   const auto model = load("Main");
