@@ -10,7 +10,6 @@
 #include <QFileDialog>
 #include <QFocusEvent>
 #include <QGraphicsProxyWidget>
-#include <QHBoxLayout>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QMenu>
@@ -18,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QSettings>
+#include <QStyle>
 #include <QStringList>
 #include <QTimer>
 
@@ -104,8 +104,8 @@ GraphicsWidget::GraphicsWidget(ProjectData* instances, ViewController* viewContr
   createActions(viewController->modeFlags());
 
   _view->setMinimumSize(200, 200);
-  auto* layout = new QHBoxLayout(this);
-  layout->addWidget(_view);
+  // Before a tree narrows its scene, the view asks for as much of the screen as Qt gives a view.
+  _viewSizeHint = _view->sizeHint().expandedTo(_view->minimumSize());
 
   _error_label = new QLabel(this);
   _error_label->setAlignment(Qt::AlignCenter);
@@ -541,8 +541,29 @@ void GraphicsWidget::mouseDoubleClickEvent(QMouseEvent* event)
   emit insertNodePopupRequested(loadedTree(), _view->mapToGlobal(viewPos), BtGraphics::InvalidNodeId);
 }
 
+QMargins GraphicsWidget::viewMargins() const
+{
+  // Those a layout would leave.
+  const QStyle* style = this->style();
+  return {style->pixelMetric(QStyle::PM_LayoutLeftMargin, nullptr, this),
+          style->pixelMetric(QStyle::PM_LayoutTopMargin, nullptr, this),
+          style->pixelMetric(QStyle::PM_LayoutRightMargin, nullptr, this),
+          style->pixelMetric(QStyle::PM_LayoutBottomMargin, nullptr, this)};
+}
+
+QSize GraphicsWidget::sizeHint() const
+{
+  return _viewSizeHint.grownBy(viewMargins());
+}
+
+QSize GraphicsWidget::minimumSizeHint() const
+{
+  return _view->minimumSize().grownBy(viewMargins());
+}
+
 void GraphicsWidget::resizeEvent(QResizeEvent* event)
 {
+  _view->setGeometry(rect().marginsRemoved(viewMargins()));
   QWidget::resizeEvent(event);
   updateZoomRange();
   if (_view->isVisible())

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QMargins>
 #include <QPointF>
 #include <QRectF>
 #include <QSet>
+#include <QSize>
 #include <QSizeF>
 #include <QTransform>
 #include <QUuid>
@@ -98,6 +100,9 @@ public:
   QMenu* createNodeMenu(BtGraphics::NodeId nodeId);
   QMenu* createConnectionMenu(BtGraphics::ConnectionId connectionId);
 
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
 public slots:
   void onStatusChange(const BT::NodeStatusMap& statusMap);
   void onStyleUpdated();
@@ -130,6 +135,10 @@ private:
     Start
   };
   void updatePendingView(PendingView view);
+  // The view fills the canvas within these, placed by hand: under a layout, each change of the
+  // error label over it (shown, hidden, a new text) would lay out the window's widgets again, and
+  // the tab widget holding the canvas then repaints all of itself.
+  QMargins viewMargins() const;
   void makePendingView();
   void createActions(ModeFlags flags);
   void makeConnections();
@@ -145,6 +154,7 @@ private:
   BehaviorTreeInstanceGraphModel* _graphModel = nullptr;
   DropGraphicsScene* _scene = nullptr;
   BtGraphics::BtGraphicsView* _view = nullptr;
+  QSize _viewSizeHint;
   QSet<TreeID> _updateSubTrees;
   QAction* _undoAction = nullptr;
   QAction* _redoAction = nullptr;

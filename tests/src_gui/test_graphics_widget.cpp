@@ -12,6 +12,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QSettings>
@@ -41,6 +43,33 @@
 
 namespace
 {
+
+// The region the paint events of the widgets it is installed on cover.
+class PaintedRegion : public QObject
+{
+public:
+  QRegion region;
+
+  bool eventFilter(QObject*, QEvent* event) override
+  {
+    if (event->type() == QEvent::Paint)
+    {
+      region += static_cast<QPaintEvent*>(event)->region();
+    }
+    return false;
+  }
+
+  // All that is painted until no paint comes for a while; empty when nothing was.
+  QRegion paintedUntilIdle()
+  {
+    QRegion all;
+    do
+    {
+      all += std::exchange(region, {});
+    } while (QTest::qWaitFor([this] { return !region.isEmpty(); }, 100));
+    return all;
+  }
+};
 
 class GraphicsWidgetTest : public TreeViewsTest
 {
@@ -179,6 +208,63 @@ TEST_F(GraphicsWidgetTest, ErrorLabelListsErrorsInOrderOfValue)
   canvas->removeError(NODE_NOT_CONNECTED);
   canvas->removeError(CIRCULAR_DEPENDENCY);
   EXPECT_TRUE(label->isHidden());
+}
+
+// Shown over the view, given another text and hidden, the error label repaints the view only where
+// it lies (and where an added node lies), never the whole view: laying out the window again makes
+// the tab widget around the canvas repaint all of itself.
+TEST_F(GraphicsWidgetTest, TheErrorLabelRepaintsTheViewOnlyWhereItLies)
+{
+  QTemporaryDir dir;
+  const TreeID tree{dir.filePath("naps.xml"), "Naps"};
+  writeSleeps(tree, "nap", 3);
+  GraphicsWidget* canvas = showInWindow(tree);
+  ASSERT_NE(canvas, nullptr);
+  BehaviorTreeInstanceGraphModel* model = canvas->graphModel();
+  BtGraphics::BtGraphicsView* view = canvas->view();
+  QWidget* viewport = view->viewport();
+  const auto* label = canvas->findChild<QLabel*>();
+  ASSERT_NE(label, nullptr);
+  const auto labelArea = [&] { return QRect(viewport->mapFrom(canvas, label->pos()), label->size()); };
+  const auto text = [](QRect r) {
+    return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+  };
+  PaintedRegion painted;
+  viewport->installEventFilter(&painted);
+  (void)painted.paintedUntilIdle();
+
+  struct Change
+  {
+    const char* what;
+    std::function<QRect()> change;
+  };
+  const std::vector<Change> changes{
+    {"an unconnected node added",
+     [&] {
+       const BtGraphics::NodeId added = model->addNode(QString("Sleep"));
+       model->setNodePosition(added, view->mapToScene(viewport->rect().center()));
+       return view->mapFromScene(model->getNodeInfo(added)->item->sceneBoundingRect()).boundingRect();
+     }},
+    {"a second error", [&] { canvas->addError(CIRCULAR_DEPENDENCY); return QRect(); }},
+    {"no error left", [&] { canvas->clearAllErrors(); return QRect(); }},
+  };
+  for (const Change& c : changes)
+  {
+    const QRect before = label->isVisible() ? labelArea() : QRect();
+    const QRect changed = c.change();
+    const QRect after = label->isVisible() ? labelArea() : QRect();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !painted.region.isEmpty(); })) << c.what;
+    const QRegion drawn = painted.paintedUntilIdle();
+    QRegion near;
+    for (const QRect& area : {before, after, changed})
+    {
+      // Smoothed edges reach a pixel or two beyond.
+      near += area.adjusted(-2, -2, 2, 2);
+    }
+    EXPECT_TRUE(drawn.subtracted(near).isEmpty()) << c.what << ": " << text(drawn.boundingRect()) << " outside "
+                                                  << text(near.boundingRect()) << " in "
+                                                  << text(viewport->rect());
+  }
 }
 
 TEST_F(GraphicsWidgetTest, ZoomMathsNeverDividesByAnEmptySize)
