@@ -27,6 +27,8 @@ constexpr double ShapeWidth = 10.0;
 constexpr double StraightRatio = 0.02;
 constexpr double MinControlOffset = 40.0;
 constexpr double MaxControlOffset = 200.0;
+// Device pixels that antialiasing may colour beyond a line's edge.
+constexpr double SmoothingPixels = 2.0;
 
 } // namespace
 
@@ -43,6 +45,8 @@ BtConnectionItem::BtConnectionItem(ConnectionId connectionId, BtNodeItem* parent
   // A selected edge moves with the nodes dragged along with it.
   setFlag(ItemSendsGeometryChanges);
   setAcceptHoverEvents(true);
+  // Paints learn which part of the edge they show: an edge may cross the whole tree.
+  setFlag(ItemUsesExtendedStyleOption);
   setZValue(-1);
   updateEndpoints();
 }
@@ -212,6 +216,36 @@ QRectF BtConnectionItem::boundingRect() const
   return {r.x() - d, r.y() - d, r.width() + 3 * d, r.height() + 3 * d};
 }
 
+QPainterPath BtConnectionItem::partNear(const QRectF& rect, const QTransform& toDevice) const
+{
+  // A draft's dashes would start anew in each piece.
+  if (_isDraft)
+  {
+    return _cachedPath;
+  }
+  // Far enough that no cap, join or smoothed pixel of a piece left out reaches the rectangle.
+  const double margin =
+    2 * _style.LineWidth + SmoothingPixels / QStyleOptionGraphicsItem::levelOfDetailFromTransform(toDevice);
+  QPainterPath part;
+  bool open = false;
+  for (int i = 1; i < _cachedPath.elementCount(); ++i)
+  {
+    const QPointF from = _cachedPath.elementAt(i - 1);
+    const QPointF to = _cachedPath.elementAt(i);
+    const bool near = QRectF(from, to).normalized().adjusted(-margin, -margin, margin, margin).intersects(rect);
+    if (near && !open)
+    {
+      part.moveTo(from);
+    }
+    if (near)
+    {
+      part.lineTo(to);
+    }
+    open = near;
+  }
+  return part;
+}
+
 QPainterPath BtConnectionItem::shape() const
 {
   QPainterPathStroker stroker;
@@ -255,19 +289,17 @@ void BtConnectionItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* 
   {
     return;
   }
-  // Clipping to a rectangle that holds the whole item changes nothing but costs much.
-  if (!option->exposedRect.contains(boundingRect()))
-  {
-    painter->setClipRect(option->exposedRect);
-  }
+  const QPainterPath drawn = option->exposedRect.contains(boundingRect())
+                                 ? _cachedPath
+                                 : partNear(option->exposedRect, painter->worldTransform());
   painter->setBrush(Qt::NoBrush);
   if (const std::optional<QPen> halo = haloPen())
   {
     painter->setPen(*halo);
-    painter->drawPath(_cachedPath);
+    painter->drawPath(drawn);
   }
   painter->setPen(linePen());
-  painter->drawPath(_cachedPath);
+  painter->drawPath(drawn);
 
   painter->setPen(_style.ConstructionColor);
   painter->setBrush(_style.ConstructionColor);

@@ -1,11 +1,21 @@
 #include "bt_graphics/bt_connection_item.h"
 #include "bt_graphics/bt_graphics_scene.h"
+#include "bt_graphics/bt_graphics_view.h"
 #include "bt_graphics/bt_node_item.h"
 #include "canvas_test_support.h"
 
 #include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSceneHoverEvent>
+#include <QPaintDevice>
+#include <QPaintEngine>
 #include <QSignalSpy>
+#include <QStyleOptionGraphicsItem>
+#include <QTest>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +33,127 @@ BtConnectionItem* edgeTo(BtGraphicsScene& scene, QPointF in)
   draft->setLooseEndPosition(in);
   return draft;
 }
+
+// A hovered edge, halo and all, from (50, 40) to (850, 600) between hidden nodes.
+template <typename Edge = BtConnectionItem>
+Edge* addLongEdge(BtGraphicsScene& scene)
+{
+  BtNodeItem* parent = addNode(scene, 1, {0, 0}, {100, 40}, false, true);
+  BtNodeItem* child = addNode(scene, 2, {800, 600}, {100, 40}, true, false);
+  parent->hide();
+  child->hide();
+  auto* edge = new Edge(ConnectionId{1, 2}, parent, child);
+  scene.addItem(edge);
+  parent->addConnection(edge);
+  child->addConnection(edge);
+  QGraphicsSceneHoverEvent hover(QEvent::GraphicsSceneHoverEnter);
+  scene.sendEvent(edge, &hover);
+  return edge;
+}
+
+// The longest of the straight segments an edge is drawn with.
+double longestSegment(const BtConnectionItem& edge)
+{
+  double longest = 0;
+  for (int i = 1; i < edge.path().elementCount(); ++i)
+  {
+    longest = std::max(longest, QLineF(edge.path().elementAt(i - 1), edge.path().elementAt(i)).length());
+  }
+  return longest;
+}
+
+// A device that draws nothing but keeps, in its own coordinates, the bounds of each outline stroked
+// on it in a given colour.
+class StrokeRecorder : public QPaintDevice
+{
+public:
+  explicit StrokeRecorder(QColor color) : _engine(color, strokes) {}
+
+  std::vector<QRectF> strokes;
+
+  QPaintEngine* paintEngine() const override { return &_engine; }
+
+protected:
+  int metric(PaintDeviceMetric metric) const override
+  {
+    switch (metric)
+    {
+    case PdmWidth:
+    case PdmHeight:
+    case PdmWidthMM:
+    case PdmHeightMM:
+      return 1000;
+    case PdmDepth:
+      return 32;
+    case PdmDpiX:
+    case PdmDpiY:
+    case PdmPhysicalDpiX:
+    case PdmPhysicalDpiY:
+      return 96;
+    default:
+      return 1;
+    }
+  }
+
+private:
+  class Engine : public QPaintEngine
+  {
+  public:
+    Engine(QColor color, std::vector<QRectF>& strokes) : QPaintEngine(AllFeatures), _color(color), _strokes(strokes) {}
+
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    Type type() const override { return User; }
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+
+    void updateState(const QPaintEngineState& state) override
+    {
+      _transform = state.transform();
+      _stroking = state.pen().color() == _color && state.brush().style() == Qt::NoBrush;
+    }
+
+    void drawPath(const QPainterPath& path) override
+    {
+      if (_stroking)
+      {
+        _strokes.push_back(_transform.map(path).boundingRect());
+      }
+    }
+
+    void drawPolygon(const QPointF* points, int count, PolygonDrawMode) override
+    {
+      if (_stroking)
+      {
+        _strokes.push_back(_transform.map(QPolygonF(QList<QPointF>(points, points + count))).boundingRect());
+      }
+    }
+
+  private:
+    QColor _color;
+    std::vector<QRectF>& _strokes;
+    QTransform _transform;
+    bool _stroking = false;
+  };
+
+  mutable Engine _engine;
+};
+
+// An edge whose every paint is also made on a stroke recorder, with the same transform and options.
+class RecordedEdge : public BtConnectionItem
+{
+public:
+  using BtConnectionItem::BtConnectionItem;
+
+  StrokeRecorder recorder{linePen().color()};
+
+  void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override
+  {
+    BtConnectionItem::paint(painter, option, widget);
+    QPainter recording(&recorder);
+    recording.setWorldTransform(painter->worldTransform());
+    BtConnectionItem::paint(&recording, option, widget);
+  }
+};
 
 } // namespace
 
@@ -209,6 +340,98 @@ TEST(ConnectionItem, HoveredEdgeDrawsHaloUnderLineAndEndDots)
   edge->clearOverrideColor();
   selected = renderScene(scene, QRectF(0, 0, 100, 250));
   EXPECT_EQ(selected.pixelColor(50, 120), cyan);
+}
+
+// An edge may reach across the whole tree, and a paint may show a small piece of it: that paint
+// draws only what lies near the piece, and draws the piece as a paint of the whole edge does.
+TEST(ConnectionItem, APaintOfPartOfALongEdgeDrawsThatPartAsTheWholeEdgeDoes)
+{
+  BtGraphicsScene scene;
+  BtConnectionItem* edge = addLongEdge(scene);
+  ASSERT_EQ(edge->path().elementCount(), BtConnectionItem::CurveSegments + 1);
+  const QRectF bounds = edge->boundingRect();
+  const double longest = longestSegment(*edge);
+
+  for (const double scale : {0.5, 2.0})
+  {
+    const QTransform toImage =
+      QTransform::fromTranslate(-bounds.left(), -bounds.top()) * QTransform::fromScale(scale, scale);
+    const auto paint = [&](const QRectF& exposed) {
+      QImage image(toImage.mapRect(bounds).toAlignedRect().size(), QImage::Format_ARGB32);
+      image.fill(Qt::black);
+      QPainter painter(&image);
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.setTransform(toImage);
+      QStyleOptionGraphicsItem option;
+      option.exposedRect = exposed;
+      edge->paint(&painter, &option, nullptr);
+      return image;
+    };
+    const QImage whole = paint(bounds);
+    for (const double along : {0.15, 0.6})
+    {
+      const QPointF on = edge->path().pointAtPercent(along);
+      const QRectF exposed(on - QPointF(40, 10), QSizeF(50, 30));
+      const QImage part = paint(exposed);
+      const QRect shown = toImage.mapRect(exposed).toAlignedRect();
+      // Beyond the segments that pass near the rectangle, and away from the end dots.
+      const int reach = static_cast<int>(std::ceil((longest + 20) * scale));
+      const QRect near = shown.adjusted(-reach, -reach, reach, reach);
+      const auto byADot = [&](QPoint pixel) {
+        return std::ranges::any_of(std::array{edge->outPoint(), edge->inPoint()}, [&](QPointF dot) {
+          const QPointF apart = toImage.map(dot) - pixel;
+          return std::hypot(apart.x(), apart.y()) < 10 * scale;
+        });
+      };
+      int differing = 0;
+      int drawnFar = 0;
+      int wholeFar = 0;
+      for (int y = 0; y < whole.height(); ++y)
+      {
+        for (int x = 0; x < whole.width(); ++x)
+        {
+          const QPoint pixel(x, y);
+          if (shown.contains(pixel))
+          {
+            differing += part.pixel(pixel) != whole.pixel(pixel) ? 1 : 0;
+          }
+          else if (!near.contains(pixel) && !byADot(pixel))
+          {
+            drawnFar += part.pixel(pixel) != qRgb(0, 0, 0) ? 1 : 0;
+            wholeFar += whole.pixel(pixel) != qRgb(0, 0, 0) ? 1 : 0;
+          }
+        }
+      }
+      EXPECT_EQ(differing, 0) << "scale " << scale << ", along " << along;
+      EXPECT_EQ(drawnFar, 0) << "scale " << scale << ", along " << along;
+      EXPECT_GT(wholeFar, 0) << "the edge reaches far beyond the piece";
+    }
+  }
+}
+
+// A view repainting a small part of itself strokes only the segments of a long edge near that part.
+TEST(ConnectionItem, AViewRepaintingPartOfALongEdgeStrokesOnlyThatPart)
+{
+  BtGraphicsScene scene;
+  auto* edge = addLongEdge<RecordedEdge>(scene);
+  BtGraphicsView view(&scene);
+  view.resize(1000, 700);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  view.setupScale(1.0);
+  view.centerOn(edge->path().pointAtPercent(0.5));
+  QCoreApplication::processEvents();
+  const QRect part(view.mapFromScene(edge->path().pointAtPercent(0.5)) - QPoint(20, 20), QSize(40, 40));
+
+  edge->recorder.strokes.clear();
+  view.viewport()->repaint(part);
+  ASSERT_FALSE(edge->recorder.strokes.empty());
+  const double reach = longestSegment(*edge) + 20;
+  for (const QRectF& stroke : edge->recorder.strokes)
+  {
+    EXPECT_TRUE(QRectF(part).adjusted(-reach, -reach, reach, reach).contains(stroke))
+      << stroke.x() << "," << stroke.y() << " " << stroke.width() << "x" << stroke.height();
+  }
 }
 
 TEST(ConnectionItem, BrokenStyleNumbersFallBack)

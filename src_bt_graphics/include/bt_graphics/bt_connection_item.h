@@ -10,6 +10,7 @@
 #include <QPointF>
 #include <QPointer>
 #include <QRectF>
+#include <QTransform>
 
 #include <cstddef>
 #include <optional>
@@ -96,6 +97,9 @@ private:
   friend class BtGraphicsScene;
 
   [[nodiscard]] PortLayout sceneLayout() const;
+  // The pieces of path() that can show in a rectangle of item coordinates, for a painter with
+  // that transform to the device: drawing only those looks the same there as drawing all.
+  [[nodiscard]] QPainterPath partNear(const QRectF& rect, const QTransform& toDevice) const;
   // prepareGeometryChange, which also tells the scene that its tree bounds are out of date.
   void prepareBoundsChange();
 
