@@ -17,6 +17,7 @@ namespace BtGraphics
 BtGraphicsScene::BtGraphicsScene(QObject* parent)
   : QGraphicsScene(parent)
 {
+  connect(this, &QGraphicsScene::sceneRectChanged, this, [this](const QRectF& rect) { _announcedRect = rect; });
 }
 
 BtGraphicsScene::~BtGraphicsScene()
@@ -320,6 +321,17 @@ void BtGraphicsScene::emitContentRequests()
   if (!requests.empty())
   {
     emit contentRequested(requests);
+  }
+}
+
+void BtGraphicsScene::switchItemIndex(ItemIndexMethod method)
+{
+  setItemIndexMethod(method);
+  // A new index learns the scene's rectangle only when it changes. Without it, the tree index
+  // files every item in one cell and each lookup, such as the items a paint draws, walks them all.
+  if (method == BspTreeIndex)
+  {
+    emit sceneRectChanged(_announcedRect);
   }
 }
 

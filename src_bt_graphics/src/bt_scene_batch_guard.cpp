@@ -22,7 +22,7 @@ BtSceneBatchGuard::BtSceneBatchGuard(BtGraphicsScene* scene, std::size_t changes
   if (!_scene->_indexSwitchedOff && changes >= static_cast<std::size_t>(_scene->_nodesById.size()) / 4)
   {
     _scene->_savedIndexMethod = _scene->itemIndexMethod();
-    _scene->setItemIndexMethod(QGraphicsScene::NoIndex);
+    _scene->switchItemIndex(QGraphicsScene::NoIndex);
     _scene->_indexSwitchedOff = true;
   }
   ++_scene->_batchGuardDepth;
@@ -40,7 +40,7 @@ BtSceneBatchGuard::~BtSceneBatchGuard()
     _scene->updateDeferredEndpoints();
     if (std::exchange(_scene->_indexSwitchedOff, false))
     {
-      _scene->setItemIndexMethod(_scene->_savedIndexMethod);
+      _scene->switchItemIndex(_scene->_savedIndexMethod);
     }
   }
 }

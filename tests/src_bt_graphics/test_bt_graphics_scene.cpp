@@ -4,6 +4,7 @@
 #include "bt_graphics/bt_scene_batch_guard.h"
 #include "canvas_test_support.h"
 
+#include <QGraphicsRectItem>
 #include <QGraphicsSceneDragDropEvent>
 #include <QMimeData>
 #include <QPointer>
@@ -285,6 +286,53 @@ TEST(SceneBatchGuard, ASmallBatchKeepsTheIndexButNotTheSelection)
     EXPECT_EQ(scene.itemIndexMethod(), QGraphicsScene::NoIndex) << "back when the outer batch ends";
   }
   EXPECT_EQ(scene.itemIndexMethod(), QGraphicsScene::BspTreeIndex);
+}
+
+// A box that counts how often a lookup measures it.
+struct CountedBox : QGraphicsRectItem
+{
+  explicit CountedBox(QPointF pos, int* measures)
+    : QGraphicsRectItem(0, 0, 100, 50), _measures(measures)
+  {
+    setPos(pos);
+  }
+  QRectF boundingRect() const override
+  {
+    ++*_measures;
+    return QGraphicsRectItem::boundingRect();
+  }
+  int* _measures;
+};
+
+// After a batch, the index is built again; on a scene whose rectangle was set before, a lookup of
+// a small area still measures only the items near it rather than every item of the scene.
+TEST(SceneBatchGuard, ALookupAfterABatchMeasuresOnlyTheItemsNearIt)
+{
+  for (const bool growing : {false, true})
+  {
+    SCOPED_TRACE(growing ? "growing rectangle" : "rectangle set");
+    BtGraphicsScene scene;
+    int measures = 0;
+    for (int i = 0; i < 1000; ++i)
+    {
+      scene.addItem(new CountedBox(QPointF(200.0 * (i % 40), 100.0 * (i / 40)), &measures));
+    }
+    if (!growing)
+    {
+      scene.setSceneRect(scene.itemsBoundingRect());
+    }
+    // Announced, as a shown view asks for it.
+    (void)scene.sceneRect();
+    {
+      BtSceneBatchGuard batch(&scene);
+    }
+    ASSERT_EQ(scene.itemIndexMethod(), QGraphicsScene::BspTreeIndex);
+    const QRectF corner(0, 0, 250, 120);
+    EXPECT_EQ(scene.items(corner).size(), 4);
+    measures = 0;
+    EXPECT_EQ(scene.items(corner).size(), 4);
+    EXPECT_LT(measures, 100);
+  }
 }
 
 TEST(SceneBatchGuard, OutlivingItsSceneOrHavingNoneIsHarmless)

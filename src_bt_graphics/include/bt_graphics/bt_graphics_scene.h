@@ -115,6 +115,8 @@ private:
   static void forgetTreeBounds(QGraphicsScene* scene);
   void requestContent(NodeId nodeId);
   void emitContentRequests();
+  // Switches the item index; a new index is told the scene's rectangle.
+  void switchItemIndex(ItemIndexMethod method);
   // While a batch runs: keeps the connection for updateDeferredEndpoints and returns true.
   bool deferEndpoints(BtConnectionItem* connection);
   void updateDeferredEndpoints();
@@ -124,6 +126,8 @@ private:
   int _batchGuardDepth = 0;
   bool _indexSwitchedOff = false;
   ItemIndexMethod _savedIndexMethod = BspTreeIndex;
+  // The rectangle last announced with sceneRectChanged.
+  QRectF _announcedRect;
   QMultiHash<NodeId, BtNodeItem*> _nodesById;
   // In a flat list, which the overview walks much faster than the edges of each node.
   std::vector<BtConnectionItem*> _connectionItems;
