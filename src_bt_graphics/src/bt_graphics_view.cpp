@@ -30,6 +30,17 @@ constexpr double SceneReach = 32767.0;
 // background and cost time on large overviews.
 constexpr double MinimumGridSpacingPixels = 5.0;
 
+// The scene's item index cuts its rectangle in halves across and along by turns, whatever its
+// shape: a long, thin tree cut so files each node in dozens of slivers. A square around the tree
+// is cut evenly.
+QRectF squareAround(const QRectF& rect)
+{
+  const double side = std::max(rect.width(), rect.height());
+  QRectF square(0, 0, side, side);
+  square.moveCenter(rect.center());
+  return square;
+}
+
 } // namespace
 
 BtGraphicsView::BtGraphicsView(QWidget* parent)
@@ -165,11 +176,11 @@ void BtGraphicsView::centerScene()
   {
     return;
   }
-  // The measure is kept as the scene's rectangle: a scene that follows its items measures them
+  // The measure is kept in the scene's rectangle: a scene that follows its items measures them
   // all in each turn in which one moved.
   const auto* canvas = qobject_cast<const BtGraphicsScene*>(scene);
   const QRectF rect = canvas ? canvas->treeBoundingRect() : scene->itemsBoundingRect();
-  scene->setSceneRect(rect);
+  scene->setSceneRect(squareAround(rect));
   if (rect.width() > width() || rect.height() > height())
   {
     fitInView(rect, Qt::KeepAspectRatio);

@@ -55,7 +55,7 @@ vantu::Valid saveSvg(QGraphicsScene& scene, const QString& filePath)
   }
   if (!scene.items().isEmpty())
   {
-    scene.render(&painter, QRectF(), QRectF(), Qt::KeepAspectRatio);
+    scene.render(&painter, QRectF(), scene.itemsBoundingRect(), Qt::KeepAspectRatio);
   }
   painter.end();
   file.close();

@@ -196,6 +196,9 @@ TEST_F(ViewFixture, ShowingCentresOnTheItemsAndFitsLargeScenes)
   view.centerScene();
   EXPECT_LT(view.getScale(), 0.2);
   EXPECT_TRUE(view.mapToScene(view.viewport()->rect()).boundingRect().contains(scene.itemsBoundingRect()));
+  // For the item index, which cuts a long, thin rectangle into slivers.
+  EXPECT_TRUE(scene.sceneRect().contains(scene.itemsBoundingRect()));
+  EXPECT_DOUBLE_EQ(scene.sceneRect().width(), scene.sceneRect().height());
 }
 
 TEST_F(ViewFixture, BackgroundFollowsTheProcessWideStyle)

@@ -5,7 +5,9 @@
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QImage>
+#include <QPainter>
 #include <QPen>
+#include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -84,6 +86,26 @@ TEST_F(TreeImageExportTest, SvgHasTheSceneSizeAsViewBox)
   const QByteArray text = file.readAll();
   EXPECT_TRUE(text.contains("<svg"));
   EXPECT_TRUE(text.contains("viewBox=\"0 0 400 300\"")) << text.left(600).toStdString();
+}
+
+// A canvas keeps its scene's rectangle larger than the tree; the picture still shows the items
+// only, filling it.
+TEST_F(TreeImageExportTest, SvgShowsTheItemsWhateverTheSceneRectangle)
+{
+  addBox(QRectF(0, 0, 400, 300));
+  scene.setSceneRect(-1000, -1000, 3000, 3000);
+  ASSERT_TRUE(saveSceneImage(scene, path("tree.svg"), background).has_value());
+  QSvgRenderer svg(path("tree.svg"));
+  ASSERT_TRUE(svg.isValid());
+  QImage image(400, 300, QImage::Format_ARGB32);
+  image.fill(Qt::black);
+  QPainter painter(&image);
+  svg.render(&painter);
+  painter.end();
+  for (const QPoint corner : {QPoint(3, 3), QPoint(396, 296), QPoint(200, 150)})
+  {
+    EXPECT_EQ(image.pixelColor(corner), QColor(Qt::white)) << corner.x() << "," << corner.y();
+  }
 }
 
 TEST_F(TreeImageExportTest, FailedWritesAreReported)
