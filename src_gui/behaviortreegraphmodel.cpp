@@ -19,6 +19,7 @@
 
 #include "flags_lock_helper.h"
 #include "project_data.h"
+#include "utils/batched_deletion.h"
 #include "utils/connection_rules.h"
 #include "utils/event_loop_turn.h"
 #include "utils/message_box.h"

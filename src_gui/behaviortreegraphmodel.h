@@ -34,7 +34,6 @@
 #include "definitions.h"
 #include "graph_model_serializer.h"
 #include "utils/automatic_node_reorder.h"
-#include "utils/batched_deletion.h"
 #include "utils/delayed_signal_proxy.h"
 #include "utils/port_type_checks.h"
 
@@ -48,6 +47,11 @@ namespace BtGraphics
 {
 class BtNodeItem;
 }  // namespace BtGraphics
+
+namespace vantu
+{
+class BatchedDeletion;
+}  // namespace vantu
 
 // The editable graph of one behaviour tree on one canvas: a copy of every node with its
 // embedded widget and canvas item, and the parent-to-child edges. Edits are written back into
@@ -468,7 +472,7 @@ private:
   bool _widget_batch_scheduled = false;
   // The items of deleted nodes that still hold their widgets, out of the scene and silenced: a
   // widget takes about as long to destroy as to make.
-  vantu::BatchedDeletion _dying_items{10};
+  std::unique_ptr<vantu::BatchedDeletion> _dying_items;
   // The blackboard reference whose ports are highlighted; empty for none.
   QString _highlighted_ports;
   // The ports whose values name a blackboard entry, by the value's text, in node and port order;

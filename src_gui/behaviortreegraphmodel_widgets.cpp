@@ -6,11 +6,13 @@
 #include <QSignalBlocker>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include <bt_graphics/bt_graphics_scene.h>
 #include <bt_graphics/bt_node_item.h>
 
+#include "utils/batched_deletion.h"
 #include "utils/event_loop_turn.h"
 #include "widgets/node_internal_data.h"
 #include "widgets/node_widget.h"
@@ -24,6 +26,8 @@ constexpr std::size_t kWidgetsPerTurn = 20;
 constexpr std::size_t kKeptWidgets = 400;
 // Far out of sight: more than a view's own width or height away from what it shows.
 constexpr double kSightMargin = 1.0;
+// Destroying a widget costs about what making one does, and more under a window system.
+constexpr std::size_t kWidgetsDestroyedPerTurn = 5;
 
 }  // namespace
 
@@ -184,7 +188,11 @@ void BehaviorTreeInstanceGraphModel::discardNodeItem(NodeInfo& info)
   // Nothing it says may reach a node that takes its id again (an undone deletion).
   info.widget->blockSignals(true);
   info.widget = nullptr;
-  _dying_items.add(item);
+  if (!_dying_items)
+  {
+    _dying_items = std::make_unique<vantu::BatchedDeletion>(kWidgetsDestroyedPerTurn);
+  }
+  _dying_items->add(item);
 }
 
 void BehaviorTreeInstanceGraphModel::onContentRequested(const std::vector<NodeId>& nodeIds)

@@ -9,8 +9,7 @@ BatchedDeletion::BatchedDeletion(std::size_t perTurn, QObject* parent)
   : QObject(parent), _perTurn(std::max<std::size_t>(perTurn, 1))
 {
   _timer.setSingleShot(true);
-  // A pause between batches leaves the turns to what the user does meanwhile.
-  _timer.setInterval(kPauseMs);
+  _timer.setInterval(0);
   connect(&_timer, &QTimer::timeout, this, &BatchedDeletion::deleteBatch);
 }
 

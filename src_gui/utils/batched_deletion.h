@@ -10,14 +10,12 @@
 namespace vantu
 {
 
-// Deletes the objects handed to it a few per event-loop turn, with a pause between turns, and
-// those left when it goes. Destroying a node's widget costs about as much as making one: a
-// hundred at once would hold up the turn after a deletion, while nobody can see or reach them.
+// Deletes the objects handed to it a few per event-loop turn, and those left when it goes.
+// Destroying a node's widget costs about as much as making one: a hundred at once would hold up
+// the turn after a deletion, while nobody can see or reach them.
 class BatchedDeletion : public QObject
 {
 public:
-  static constexpr int kPauseMs = 40;
-
   explicit BatchedDeletion(std::size_t perTurn, QObject* parent = nullptr);
   ~BatchedDeletion() override;
 

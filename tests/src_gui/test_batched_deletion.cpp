@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QPointer>
-#include <QTest>
 
 #include <algorithm>
 #include <memory>
@@ -18,6 +18,16 @@ std::size_t alive(const std::vector<QPointer<QObject>>& objects)
   return static_cast<std::size_t>(std::ranges::count_if(objects, [](const QPointer<QObject>& o) { return !o.isNull(); }));
 }
 
+// Turns the event loop one turn at a time until fewer than `count` objects are left.
+std::size_t turnUntilFewerThan(const std::vector<QPointer<QObject>>& objects, std::size_t count)
+{
+  for (int turn = 0; turn < 100 && alive(objects) >= count; ++turn)
+  {
+    QCoreApplication::processEvents();
+  }
+  return alive(objects);
+}
+
 TEST(BatchedDeletion, DeletesAFewPerTurnUntilAllAreGone)
 {
   vantu::BatchedDeletion deletion(3);
@@ -30,11 +40,9 @@ TEST(BatchedDeletion, DeletesAFewPerTurnUntilAllAreGone)
   // One object deleted by someone else is skipped, and counts for no turn.
   delete objects[1].data();
   EXPECT_EQ(alive(objects), 7u);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return alive(objects) < 7; }, 2000));
-  EXPECT_EQ(alive(objects), 4u);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return alive(objects) < 4; }, 2000));
-  EXPECT_EQ(alive(objects), 1u);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return alive(objects) == 0; }, 2000));
+  EXPECT_EQ(turnUntilFewerThan(objects, 7), 4u);
+  EXPECT_EQ(turnUntilFewerThan(objects, 4), 1u);
+  EXPECT_EQ(turnUntilFewerThan(objects, 1), 0u);
   EXPECT_EQ(deletion.pending(), 0u);
 }
 
