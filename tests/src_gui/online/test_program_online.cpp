@@ -69,10 +69,13 @@ TEST_F(ProgramOnlineTest, ConfiguredByTheEnvironmentItChecksAtOnceAndReportsFive
   clock.start();
   ASSERT_TRUE(program.start({"--nosplash"}));
 
-  ASSERT_TRUE(program.waitForOutput("latest online version: 1.10.0"));
-  EXPECT_LT(clock.elapsed(), 5000);
   ASSERT_TRUE(program.waitForOutput("Crash report sent to Server", 30000));
   EXPECT_GE(clock.elapsed(), 4750) << "a coarse 5 s timer may run out up to 5 % early";
+  // The check and the report's timer start together, so the check came at once if it came first;
+  // a clock would also count how long a loaded machine took to start the program.
+  const QString lines = program.errorOutput();
+  ASSERT_TRUE(lines.contains("latest online version: 1.10.0"));
+  EXPECT_LT(lines.indexOf("latest online version: 1.10.0"), lines.indexOf("Crash report sent to Server"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(crashTrace()); }, 10000));
 
   ASSERT_TRUE(recorder.waitForRequests(4));
