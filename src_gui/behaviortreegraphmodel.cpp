@@ -1403,7 +1403,9 @@ void BehaviorTreeInstanceGraphModel::autoArrangeNodes(NodeId rootID)
   }
   vantu::AutomaticNodeReorder(map, rootID, _portLayout, rootID != _rootID);
 
-  BtGraphics::BtSceneBatchGuard batch(_scene);
+  // Moves keep the item index: it files a moved item again for little, while switching it off and
+  // on again around the batch rebuilds it for the whole scene.
+  BtGraphics::BtSceneBatchGuard batch(_scene, 0);
   for (const NodeId id : order)
   {
     setNodePosition(id, map.at(id).pos);
