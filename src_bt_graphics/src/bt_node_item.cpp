@@ -9,9 +9,11 @@
 #include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
+#include <QIcon>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPen>
+#include <QPixmap>
 #include <QStyleOptionGraphicsItem>
 #include <QWidget>
 
@@ -146,6 +148,12 @@ void BtNodeItem::setEmbeddedWidget(QWidget* widget)
   _proxyWidget = proxy;
   _awaitsContent = false;
   updateCacheMode();
+  // Embedded, the widget gets a window of its own that is never shown. Given no icon, that window
+  // takes the application's, which a window system such as X is then sent in every size: most of
+  // the cost of embedding a widget there.
+  QPixmap pixel(1, 1);
+  pixel.fill(Qt::transparent);
+  widget->setWindowIcon(QIcon(pixel));
   proxy->setWidget(widget);
   proxy->setPreferredWidth(5);
   widget->resize(widget->sizeHint());

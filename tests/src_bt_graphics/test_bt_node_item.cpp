@@ -3,7 +3,11 @@
 #include "bt_graphics/bt_node_item.h"
 #include "canvas_test_support.h"
 
+#include <QApplication>
 #include <QGraphicsProxyWidget>
+#include <QIcon>
+#include <QPixmap>
+#include <QWindow>
 #include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSceneHoverEvent>
 #include <QPointer>
@@ -269,6 +273,28 @@ TEST(NodeItem, EmbeddedWidgetIsOwnedAndSizesTheNode)
 
   node.reset();
   EXPECT_TRUE(secondGuard.isNull());
+}
+
+// The window an embedded widget gets is never shown: it carries no copy of the application's icon.
+TEST(NodeItem, AnEmbeddedWidgetsHiddenWindowLeavesTheApplicationIconOut)
+{
+  QPixmap large(256, 256);
+  large.fill(Qt::red);
+  const QIcon before = QApplication::windowIcon();
+  QApplication::setWindowIcon(QIcon(large));
+  BtGraphicsScene scene;
+  auto* node = new BtNodeItem(1);
+  scene.addItem(node);
+  auto* widget = new QWidget;
+  node->setEmbeddedWidget(widget);
+  ASSERT_NE(widget->windowHandle(), nullptr);
+  const QList<QSize> sizes = widget->windowHandle()->icon().availableSizes();
+  EXPECT_FALSE(sizes.isEmpty());
+  for (const QSize size : sizes)
+  {
+    EXPECT_LE(size.width() * size.height(), 1) << size.width() << "x" << size.height();
+  }
+  QApplication::setWindowIcon(before);
 }
 
 TEST(NodeItem, DeletedInASceneTakesItsWidgetAndLeavesNothingBehind)
