@@ -19,14 +19,21 @@ using namespace BtGraphics;
 namespace
 {
 
-BtNodeItem* addWidgetNode(BtGraphicsScene& scene, NodeId id, QPointF pos, bool input, bool output)
+// A widget of one colour all over.
+QFrame* filledFrame(QSize size, QColor colour)
 {
   auto* frame = new QFrame;
-  frame->setFixedSize(80, 30);
+  frame->setFixedSize(size);
   frame->setAutoFillBackground(true);
   QPalette palette = frame->palette();
-  palette.setColor(QPalette::Window, QColor(30, 60, 200));
+  palette.setColor(QPalette::Window, colour);
   frame->setPalette(palette);
+  return frame;
+}
+
+BtNodeItem* addWidgetNode(BtGraphicsScene& scene, NodeId id, QPointF pos, bool input, bool output)
+{
+  QFrame* frame = filledFrame(QSize(80, 30), QColor(30, 60, 200));
 
   auto* node = new BtNodeItem(id);
   node->setStyle(defaultNodeStyle());
@@ -297,13 +304,7 @@ TEST(CanvasRender, AZoomedOutViewRepaintsEachChangeWhereItHappens)
   EXPECT_TRUE(line.green() > 100 && line.red() < 60 && line.blue() > 100) << "the edge";
   EXPECT_NE(shown.pixelColor(gone), style.GradientColor1);
 
-  auto* overlay = new QFrame;
-  overlay->setFixedSize(300, 200);
-  overlay->setAutoFillBackground(true);
-  QPalette palette = overlay->palette();
-  palette.setColor(QPalette::Window, QColor(200, 30, 160));
-  overlay->setPalette(palette);
-  scene.addOverlayWidget(overlay)->setPos(0, 500);
+  scene.addOverlayWidget(filledFrame(QSize(300, 200), QColor(200, 30, 160)))->setPos(0, 500);
   shown = shownAsDrawn("an overlay shown");
   EXPECT_EQ(shown.pixelColor(view.mapFromScene(QPointF(150, 600))), QColor(200, 30, 160));
 
