@@ -474,6 +474,7 @@ void BehaviorTreeInstanceGraphModel::addPreparedNode(PreparedNode node)
   NodeInfo& stored = _nodes_info.insert(std::move(node.info)).position->second;
   node.lookup.mapped() = &stored;
   _nodes_by_id.insert(std::move(node.lookup));
+  _serializer.nodeChanged(nodeId);
   // The widget comes when the node is seen; until then the node takes the room it will take.
   sizeNodeContent(nodeId, stored);
   if (_scene != nullptr)
@@ -492,6 +493,7 @@ void BehaviorTreeInstanceGraphModel::connectItemSignals(BtNodeItem* item)
       // A release away from the press that did not move the item is no move to record.
       const bool moved = node->geometry_data.pos != newPos;
       node->geometry_data.pos = newPos;
+      _serializer.nodeChanged(id);
       emit nodePositionUpdated(id);
       // Only now that the position is stored may the scene's owners record the move.
       if (moved && _scene != nullptr)
@@ -595,6 +597,7 @@ void BehaviorTreeInstanceGraphModel::setNodePosition(NodeId nodeId, QPointF posi
     return;
   }
   info->geometry_data.pos = position;
+  _serializer.nodeChanged(nodeId);
   if (info->item != nullptr)
   {
     info->item->setPos(position);
@@ -617,6 +620,7 @@ void BehaviorTreeInstanceGraphModel::addConnection(ConnectionId connectionId)
   _connectivity[ConnectivityKey{in, PortType::In}].insert(out);
   _connectivity[ConnectivityKey{out, PortType::Out}].insert(in);
   forgetWriteBackOrder();
+  _serializer.edgesChanged();
 
   BtNodeItem* outItem = getNodeInfo(out)->item;
   BtNodeItem* inItem = getNodeInfo(in)->item;
@@ -685,6 +689,7 @@ bool BehaviorTreeInstanceGraphModel::deleteConnection(ConnectionId connectionId)
     return false;
   }
   forgetWriteBackOrder();
+  _serializer.edgesChanged();
   emit connectionDeleted(connectionId);
   return true;
 }
@@ -719,6 +724,7 @@ bool BehaviorTreeInstanceGraphModel::deleteNode(NodeId nodeId)
     discardNodeItem(*info);
   }
   const RemovedNode removed{nodeId, info->uid(), info->model() ? info->model()->type : BT::NodeType::UNDEFINED};
+  _serializer.nodeChanged(nodeId);
   forgetWriteBackOrder();
   forgetPortValues(nodeId, *info);
   _widget_nodes.erase(nodeId);
@@ -874,6 +880,7 @@ void BehaviorTreeInstanceGraphModel::clearModel()
   _connectivity.clear();
   _undoStack.clear();
   _currentState.reset();
+  _serializer.anyNodeChanged();
   _rootID = BtGraphics::InvalidNodeId;
 }
 
@@ -937,6 +944,7 @@ void BehaviorTreeInstanceGraphModel::reload(bool layoutChanged)
   }
   if (layoutChanged)
   {
+    _serializer.anyNodeChanged();
     for (auto& [id, info] : _nodes_info)
     {
       if (!info.is_subtree_child)

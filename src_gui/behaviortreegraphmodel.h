@@ -224,6 +224,7 @@ public:
   void releaseUnseenWidgets();
   // How many nodes have their widget.
   std::size_t nodeWidgetCount() const { return _widget_nodes.size(); }
+  const std::unordered_set<NodeId>& widgetNodes() const { return _widget_nodes; }
   // Puts a node widget's state ("internal-data") into the node, as the node's widget loads it.
   void setNodeState(NodeId nodeId, const QJsonObject& state);
 
@@ -257,6 +258,9 @@ public:
   bool hasNodesWithModel(const QString& modelName) const;
   // The node's instance was changed from outside: refresh its widget and record the edit.
   void onNodeInstanceUpdated(NodeId nodeId);
+  // Instances were changed from outside and nothing is recorded for it: the next undo step
+  // compares every node.
+  void onInstancesChangedOutside() { _serializer.anyNodeChanged(); }
 
   // Sub-trees
   // The stored tree a sub-tree node refers to; unless `silent`, the user picks one of several.

@@ -149,6 +149,7 @@ void BehaviorTreeInstanceGraphModel::setNodeStatus(const BT::NodeStatusMap& stat
     if (found != statuses.end() && info.instance->state != found->second)
     {
       info.instance->state = found->second;
+      _serializer.nodeChanged(id);
       changed.push_back(id);
     }
   }

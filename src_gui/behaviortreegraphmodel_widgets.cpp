@@ -90,6 +90,7 @@ void BehaviorTreeInstanceGraphModel::setNodeState(NodeId nodeId, const QJsonObje
   {
     return;
   }
+  _serializer.nodeChanged(nodeId);
   if (info->widget != nullptr)
   {
     info->widget->loadState(state);
@@ -102,6 +103,7 @@ void BehaviorTreeInstanceGraphModel::setNodeState(NodeId nodeId, const QJsonObje
 
 void BehaviorTreeInstanceGraphModel::refreshNodeContent(NodeId nodeId, NodeInfo& info)
 {
+  _serializer.nodeChanged(nodeId);
   notePortValues(nodeId, info);
   if (info.widget != nullptr)
   {
@@ -175,6 +177,8 @@ void BehaviorTreeInstanceGraphModel::releaseNodeWidget(NodeId nodeId, NodeInfo& 
   info.widget = nullptr;
   info.item->removeEmbeddedWidget();
   _widget_nodes.erase(nodeId);
+  // What the widget changed stays in the node.
+  _serializer.nodeChanged(nodeId);
 }
 
 void BehaviorTreeInstanceGraphModel::discardNodeItem(NodeInfo& info)

@@ -304,10 +304,168 @@ QJsonDocument GraphModelSerializer::saveCurrentState() const
   QJsonDocument snapshot(graphObject(nodeArray, edgeObjects, base.position(), _model.nodePosition(root)));
 
   _snapshot_nodes = std::move(written);
+  _snapshot_node_array = nodeArray;
   _snapshot_edges = std::move(edges);
   _snapshot_edge_array = edgeObjects;
+  _changed_nodes.emplace();
+  _edges_changed = false;
   std::erase_if(_model_xml, [](const auto& entry) { return entry.second.model.expired(); });
   return snapshot;
+}
+
+void GraphModelSerializer::nodeChanged(NodeId nodeId)
+{
+  if (!_changed_nodes)
+  {
+    return;
+  }
+  // A canvas that never records a step (a monitor's) would collect ids without end.
+  if (_changed_nodes->size() > 2 * _snapshot_nodes.size() + 64)
+  {
+    _changed_nodes.reset();
+    return;
+  }
+  _changed_nodes->push_back(nodeId);
+}
+
+bool GraphModelSerializer::modelsAsWritten() const
+{
+  return std::ranges::all_of(_model_xml, [this](auto& entry) {
+    const vantu::NodeModel::Ptr model = entry.second.model.lock();
+    // The nodes of a model gone are gone, and were told of.
+    if (model == nullptr)
+    {
+      return true;
+    }
+    if (!sameModel(entry.second.copy, *model))
+    {
+      return false;
+    }
+    entry.second.checked = _pass;
+    return true;
+  });
+}
+
+QJsonArray GraphModelSerializer::updatedNodeArray(const std::vector<NodeId>& ids)
+{
+  QJsonArray nodeArray = _snapshot_node_array;
+  std::vector<NodeObject> inserted;
+  bool erased = false;
+  const NodeId root = _model.getRootNodeId();
+  // From the highest id down, so that the array positions of the lower ids stay as they were.
+  for (auto id = ids.rbegin(); id != ids.rend(); ++id)
+  {
+    const auto at = std::ranges::lower_bound(_snapshot_nodes, *id, {}, &NodeObject::id);
+    const qsizetype index = at - _snapshot_nodes.begin();
+    const bool written = at != _snapshot_nodes.end() && at->id == *id;
+    const auto* info = _model.getNodeInfo(*id);
+    // As thisTreeNodes() has them.
+    if (info == nullptr || *id == root || info->is_subtree_child)
+    {
+      if (written)
+      {
+        nodeArray.removeAt(index);
+        at->id = BtGraphics::InvalidNodeId;
+        erased = true;
+      }
+      continue;
+    }
+    const vantu::NodeInstance& instance = *info->instance;
+    const QPointF position = info->geometry_data.pos;
+    QString backup = modelBackup(instance.model);
+    if (written && sameContent(*at, instance, info->subtree_fullname, position, backup))
+    {
+      continue;
+    }
+    NodeObject entry{*id, instance, info->subtree_fullname, position, std::move(backup), saveNode(*id)};
+    if (written)
+    {
+      nodeArray.replace(index, entry.object);
+      *at = std::move(entry);
+    }
+    else
+    {
+      nodeArray.insert(index, entry.object);
+      inserted.push_back(std::move(entry));
+    }
+  }
+  if (erased)
+  {
+    std::erase_if(_snapshot_nodes, [](const NodeObject& entry) { return entry.id == BtGraphics::InvalidNodeId; });
+  }
+  if (!inserted.empty())
+  {
+    std::ranges::reverse(inserted);
+    std::vector<NodeObject> merged;
+    merged.reserve(_snapshot_nodes.size() + inserted.size());
+    std::ranges::merge(std::make_move_iterator(_snapshot_nodes.begin()), std::make_move_iterator(_snapshot_nodes.end()),
+                       std::make_move_iterator(inserted.begin()), std::make_move_iterator(inserted.end()),
+                       std::back_inserter(merged), {}, &NodeObject::id, &NodeObject::id);
+    _snapshot_nodes = std::move(merged);
+  }
+  return nodeArray;
+}
+
+QJsonDocument GraphModelSerializer::saveChangedState()
+{
+  ++_pass;
+  if (!_changed_nodes || !modelsAsWritten())
+  {
+    return saveCurrentState();
+  }
+  std::vector<NodeId> ids = std::move(*_changed_nodes);
+  ids.insert(ids.end(), _model.widgetNodes().begin(), _model.widgetNodes().end());
+  std::ranges::sort(ids);
+  ids.erase(std::ranges::unique(ids).begin(), ids.end());
+  const QJsonArray nodeArray = ids.empty() ? _snapshot_node_array : updatedNodeArray(ids);
+
+  BasePosition base(_model.portLayout());
+  std::vector<NodeId> writtenIds;
+  writtenIds.reserve(_snapshot_nodes.size() + 1);
+  for (const NodeObject& entry : _snapshot_nodes)
+  {
+    base.take(entry.position);
+    writtenIds.push_back(entry.id);
+  }
+  const NodeId root = _model.getRootNodeId();
+  if (_edges_changed)
+  {
+    writtenIds.insert(std::ranges::lower_bound(writtenIds, root), root);
+    std::vector<ConnectionId> edges = edgesAmong(_model.sortedConnectionIds(), writtenIds);
+    _snapshot_edge_array = edgeArray(edges);
+    _snapshot_edges = std::move(edges);
+  }
+  _snapshot_node_array = nodeArray;
+  _changed_nodes.emplace();
+  _edges_changed = false;
+  Q_ASSERT_X(snapshotMatchesCanvas(), "saveChangedState", "a node changed without being told of");
+  return QJsonDocument(graphObject(nodeArray, _snapshot_edge_array, base.position(), _model.nodePosition(root)));
+}
+
+bool GraphModelSerializer::snapshotMatchesCanvas() const
+{
+  const auto nodes = _model.thisTreeNodes();
+  if (nodes.size() != _snapshot_nodes.size() || _snapshot_node_array.size() != std::ssize(_snapshot_nodes))
+  {
+    return false;
+  }
+  std::vector<NodeId> ids;
+  for (std::size_t k = 0; k < nodes.size(); ++k)
+  {
+    const auto& [id, info] = nodes[k];
+    const NodeObject& entry = _snapshot_nodes[k];
+    const QJsonObject object = _snapshot_node_array.at(static_cast<qsizetype>(k)).toObject();
+    if (entry.id != id || object != entry.object ||
+        !sameContent(entry, *info->instance, info->subtree_fullname, info->geometry_data.pos,
+                     modelBackup(info->instance->model)))
+    {
+      return false;
+    }
+    ids.push_back(id);
+  }
+  const NodeId root = _model.getRootNodeId();
+  ids.insert(std::ranges::lower_bound(ids, root), root);
+  return edgesAmong(_model.sortedConnectionIds(), ids) == _snapshot_edges;
 }
 
 const GraphModelSerializer::KnownSnapshot* GraphModelSerializer::knownSnapshot(
@@ -380,6 +538,7 @@ void GraphModelSerializer::loadNode(const QJsonObject& nodeJson, bool transpose,
   {
     return;
   }
+  nodeChanged(id);
   info->instance->uid = graph_json::uid(nodeJson.value("uid")).value_or(vantu::NoUID);
   info->instance->state = readStatus(nodeJson.value("status"));
   info->subtree_fullname = nodeJson.value("fullName").toString();
@@ -670,7 +829,12 @@ void GraphModelSerializer::saveUndoState(UndoType type, const QVariant& data)
   {
     return;
   }
-  auto after = std::make_shared<QJsonDocument>(saveCurrentState());
+  // The node a step names may have been edited in place.
+  if (data.isValid())
+  {
+    nodeChanged(data.toUInt());
+  }
+  auto after = std::make_shared<QJsonDocument>(saveChangedState());
   // Written in id order, from the sorted edges.
   std::vector<NodeId> written;
   written.reserve(_snapshot_nodes.size());

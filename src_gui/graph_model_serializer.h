@@ -48,6 +48,14 @@ public:
                                       bool keepRootSelection) const;
   void loadNodesAndConnections(const QJsonObject& json);
   QJsonDocument saveCurrentState() const;
+  // saveCurrentState, looking again only at the nodes that may have changed since the last one.
+  QJsonDocument saveChangedState();
+  // What may have changed since the last snapshot, told as it changes. Nodes with a widget are
+  // always looked at again, since a widget edits its node in place. After a change that may have
+  // reached any node the next snapshot compares every node.
+  void nodeChanged(BtGraphics::NodeId nodeId);
+  void edgesChanged() { _edges_changed = true; }
+  void anyNodeChanged() { _changed_nodes.reset(); }
   // Makes the canvas equal to the snapshot, keeping the nodes that did not change, and keeps
   // the snapshot as the model's current state.
   void loadState(const std::shared_ptr<QJsonDocument>& json);
@@ -92,6 +100,14 @@ private:
   const NodeObject* snapshotEntry(BtGraphics::NodeId nodeId) const;
   static bool sameContent(const NodeObject& entry, const vantu::NodeInstance& instance, const QString& fullName,
                           QPointF position, const QString& backup);
+  // False when a model was changed in place since the last snapshot: that changes the object of
+  // every node of it.
+  bool modelsAsWritten() const;
+  // The last snapshot's nodes brought up to date with those of the ids (sorted); returns their
+  // array.
+  QJsonArray updatedNodeArray(const std::vector<BtGraphics::NodeId>& ids);
+  // The last snapshot's nodes match the canvas's, every one.
+  bool snapshotMatchesCanvas() const;
   // saveNode, taking the last snapshot's object while the node's content is the same.
   QJsonObject nodeObject(BtGraphics::NodeId nodeId) const;
   // The objects of the edges, those of the last snapshot's edges shared.
@@ -113,14 +129,19 @@ private:
 
   BehaviorTreeInstanceGraphModel& _model;
   // Printing a model and holding equal node objects twice are what snapshots cost; both are
-  // reused while the model or the node stays as it was. A node's content is compared in full, so
-  // no edit needs to say what it changed.
+  // reused while the model or the node stays as it was. A node told of is compared in full, so an
+  // edit needs to say which node it changed, not what.
   mutable std::unordered_map<const vantu::NodeModel*, ModelXml> _model_xml;
   // By id, as the last snapshot wrote them.
   mutable std::vector<NodeObject> _snapshot_nodes;
   // The last snapshot's edges, sorted, and their objects.
   mutable std::vector<BtGraphics::ConnectionId> _snapshot_edges;
   mutable QJsonArray _snapshot_edge_array;
+  mutable QJsonArray _snapshot_node_array;
+  // The ids told of since the last snapshot (unsorted, repeated); none when every node is to be
+  // compared.
+  mutable std::optional<std::vector<BtGraphics::NodeId>> _changed_nodes;
+  mutable bool _edges_changed = true;
   // The snapshots written or restored last. Undo and redo go back and forth between a few
   // snapshots, and reading every node id and edge of one again would cost more than what most
   // steps restore. Snapshots never change once made.

@@ -163,6 +163,19 @@ void BM_UndoRedoRemovalOf100(benchmark::State& state)
   state.counters["goal_ms"] = 50;
 }
 
+// A move recorded as an undo step: its snapshot looks again only at the node moved.
+void BM_RecordMoveStep(benchmark::State& state)
+{
+  Fixture fixture(static_cast<std::size_t>(state.range(0)));
+  const BtGraphics::NodeId moved = fixture.someNodes(1).front();
+  for (auto _ : state)
+  {
+    fixture.model->setNodePosition(moved, fixture.model->nodePosition(moved) + QPointF(1, 1));
+    fixture.model->saveUndoState(MOVE_NODE, moved);
+  }
+  state.SetComplexityN(state.range(0));
+}
+
 // One hundred moves of different nodes, each its own step; reports what the history holds
 // beside the size of one snapshot as indented JSON text.
 void BM_UndoHistoryMemory(benchmark::State& state)
@@ -189,6 +202,7 @@ void BM_UndoHistoryMemory(benchmark::State& state)
 }
 
 BENCHMARK(BM_SaveCurrentState)->Arg(3000)->Arg(6000)->Arg(12000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_RecordMoveStep)->Arg(3000)->Arg(6000)->Arg(12000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_LoadEqualState)->Arg(3000)->Arg(6000)->Arg(12000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_LoadStateTenChanged)->Arg(3000)->Arg(6000)->Arg(12000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_UndoRedoRemovalOf100)->Arg(3000)->Arg(6000)->Arg(12000)->Unit(benchmark::kMillisecond)->Complexity();

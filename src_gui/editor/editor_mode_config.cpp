@@ -52,11 +52,12 @@ void EditorMode::syncSubtreeInstances(const vantu::NodeInstance::Ptr& edited,
     }
   }
   _view_controller->forEachGraphicsWidget([&](GraphicsWidget* canvas) {
-    const BehaviorTreeInstanceGraphModel* graphModel = canvas->graphModel();
+    BehaviorTreeInstanceGraphModel* graphModel = canvas->graphModel();
     for (const BtGraphics::NodeId id : graphModel->allNodeIds())
     {
       realign(graphModel->getNodeInfo(id)->instance);
     }
+    graphModel->onInstancesChangedOutside();
   });
 
   // The library's model of the sub-tree takes the new list, and every instance of the sub-tree

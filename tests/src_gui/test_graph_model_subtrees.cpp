@@ -144,7 +144,7 @@ TEST_F(GraphSubtreeTest, PortEditInTheReferencedTreeSyncsInPlaceAndANewNodeRebui
   const auto before = subtreeChildren(*model);
 
   instanceOf(*subCanvas, "s2").port_values = {"{moved}", "5"};
-  subCanvas->updateTree();
+  subCanvas->onNodeInstanceUpdated(idOf(*subCanvas, "s2"));
 
   EXPECT_EQ(subtreeChildren(*model), before);
   const NodeId s2 = idOf(*model, "s2");
