@@ -944,7 +944,6 @@ void BehaviorTreeInstanceGraphModel::reload(bool layoutChanged)
   }
   if (layoutChanged)
   {
-    _serializer.anyNodeChanged();
     for (auto& [id, info] : _nodes_info)
     {
       if (!info.is_subtree_child)
@@ -960,6 +959,8 @@ void BehaviorTreeInstanceGraphModel::reload(bool layoutChanged)
       }
     }
   }
+  // A reload makes every node what the snapshot holds, whatever way it changed.
+  _serializer.anyNodeChanged();
   loadState(_currentState);
   setNodeStatus(statuses);
 }

@@ -442,6 +442,91 @@ QJsonDocument GraphModelSerializer::saveChangedState()
   return QJsonDocument(graphObject(nodeArray, _snapshot_edge_array, base.position(), _model.nodePosition(root)));
 }
 
+GraphModelSerializer::CanvasObjects GraphModelSerializer::canvasObjects() const
+{
+  if (!_changed_nodes || !modelsAsWritten())
+  {
+    return comparedCanvasObjects();
+  }
+  CanvasObjects told = toldCanvasObjects();
+  Q_ASSERT_X(std::ranges::equal(told.nodes, comparedCanvasObjects().nodes,
+                                [](const auto& a, const auto& b) { return a.first == b.first && *a.second == *b.second; }),
+             "canvasObjects", "a node changed without being told of");
+  return told;
+}
+
+GraphModelSerializer::CanvasObjects GraphModelSerializer::comparedCanvasObjects() const
+{
+  CanvasObjects canvas;
+  const auto nodes = _model.thisTreeNodes();
+  canvas.nodes.reserve(nodes.size());
+  auto entry = _snapshot_nodes.begin();
+  for (const auto& [id, info] : nodes)
+  {
+    entry = std::find_if(entry, _snapshot_nodes.end(), [id](const NodeObject& e) { return e.id >= id; });
+    if (entry != _snapshot_nodes.end() && entry->id == id &&
+        sameContent(*entry, *info->instance, info->subtree_fullname, info->geometry_data.pos,
+                    modelBackup(info->instance->model)))
+    {
+      canvas.nodes.emplace_back(id, &entry->object);
+    }
+    else
+    {
+      canvas.nodes.emplace_back(id, &canvas.written.emplace_back(saveNode(id)));
+    }
+  }
+  return canvas;
+}
+
+GraphModelSerializer::CanvasObjects GraphModelSerializer::toldCanvasObjects() const
+{
+  std::vector<NodeId> told = *_changed_nodes;
+  told.insert(told.end(), _model.widgetNodes().begin(), _model.widgetNodes().end());
+  std::ranges::sort(told);
+  told.erase(std::ranges::unique(told).begin(), told.end());
+
+  CanvasObjects canvas;
+  canvas.nodes.reserve(_snapshot_nodes.size() + told.size());
+  const NodeId root = _model.getRootNodeId();
+  auto next = told.begin();
+  const auto takeTold = [&](NodeId before) {
+    for (; next != told.end() && *next < before; ++next)
+    {
+      const auto* info = _model.getNodeInfo(*next);
+      if (info != nullptr && *next != root && !info->is_subtree_child)
+      {
+        canvas.nodes.emplace_back(*next, &canvas.written.emplace_back(saveNode(*next)));
+      }
+    }
+  };
+  for (const NodeObject& entry : _snapshot_nodes)
+  {
+    takeTold(entry.id);
+    if (next == told.end() || *next != entry.id)
+    {
+      canvas.nodes.emplace_back(entry.id, &entry.object);
+      continue;
+    }
+    const auto* info = _model.getNodeInfo(entry.id);
+    ++next;
+    if (info == nullptr || entry.id == root || info->is_subtree_child)
+    {
+      continue;
+    }
+    if (sameContent(entry, *info->instance, info->subtree_fullname, info->geometry_data.pos,
+                    modelBackup(info->instance->model)))
+    {
+      canvas.nodes.emplace_back(entry.id, &entry.object);
+    }
+    else
+    {
+      canvas.nodes.emplace_back(entry.id, &canvas.written.emplace_back(saveNode(entry.id)));
+    }
+  }
+  takeTold(BtGraphics::InvalidNodeId);
+  return canvas;
+}
+
 bool GraphModelSerializer::snapshotMatchesCanvas() const
 {
   const auto nodes = _model.thisTreeNodes();
@@ -672,7 +757,8 @@ void GraphModelSerializer::loadState(const std::shared_ptr<QJsonDocument>& json)
     std::size_t kept = 0;
     std::vector<NodeId> changed;
     auto next = byId.begin();
-    for (const auto& [id, info] : _model.thisTreeNodes())
+    const CanvasObjects canvas = canvasObjects();
+    for (const auto& [id, current] : canvas.nodes)
     {
       next = std::find_if(next, byId.end(), [&ids, id](std::uint32_t k) { return ids[k] >= id; });
       if (next == byId.end() || ids[*next] != id)
@@ -680,14 +766,13 @@ void GraphModelSerializer::loadState(const std::shared_ptr<QJsonDocument>& json)
         changed.push_back(id);
         continue;
       }
-      const QJsonObject current = nodeObject(id);
       const QJsonObject stored = nodes.at(*next).toObject();
-      if (!otherLayout && current == stored)
+      if (!otherLayout && *current == stored)
       {
         restore[*next] = Restore::Skip;
         ++kept;
       }
-      else if (current.value(QLatin1StringView("internal-data")) == stored.value(QLatin1StringView("internal-data")))
+      else if (current->value(QLatin1StringView("internal-data")) == stored.value(QLatin1StringView("internal-data")))
       {
         restore[*next] = Restore::KeepState;
         ++kept;

@@ -108,6 +108,17 @@ private:
   QJsonArray updatedNodeArray(const std::vector<BtGraphics::NodeId>& ids);
   // The last snapshot's nodes match the canvas's, every one.
   bool snapshotMatchesCanvas() const;
+  // The canvas's nodes in id order, each with the object a snapshot would hold for it now.
+  struct CanvasObjects
+  {
+    std::vector<std::pair<BtGraphics::NodeId, const QJsonObject*>> nodes;
+    std::deque<QJsonObject> written;
+  };
+  CanvasObjects canvasObjects() const;
+  // By comparing every node, or from the nodes told of while every change is told: the data of
+  // the others is not read.
+  CanvasObjects comparedCanvasObjects() const;
+  CanvasObjects toldCanvasObjects() const;
   // saveNode, taking the last snapshot's object while the node's content is the same.
   QJsonObject nodeObject(BtGraphics::NodeId nodeId) const;
   // The objects of the edges, those of the last snapshot's edges shared.

@@ -207,7 +207,10 @@ TEST_F(GraphJsonSaveLoad, SnapshotWithItsNodesInAnyOrderRestoresTheSameAndKeepsE
   NodeWidget* kept = model->nodeWidget(ready);
   const NodeId ok = idOf(*model, "ok");
   model->deleteNodes({ok});
-  model->getNodeInfo(idOf(*model, "approach"))->instance->instance_name = "renamed";
+  const NodeId approach = idOf(*model, "approach");
+  QJsonObject renamed = model->saveNode(approach).value("internal-data").toObject();
+  renamed.insert("_name", "renamed");
+  model->setNodeState(approach, renamed);
 
   model->loadState(std::make_shared<QJsonDocument>(graph));
   EXPECT_EQ(model->saveCurrentState(), before);
