@@ -319,11 +319,18 @@ void GraphModelSerializer::nodeChanged(NodeId nodeId)
   {
     return;
   }
-  // A canvas that never records a step (a monitor's) would collect ids without end.
+  // Steps undone and redone, or a canvas that never records one (a monitor's), tell the same
+  // nodes again and again.
   if (_changed_nodes->size() > 2 * _snapshot_nodes.size() + 64)
   {
-    _changed_nodes.reset();
-    return;
+    std::ranges::sort(*_changed_nodes);
+    _changed_nodes->erase(std::ranges::unique(*_changed_nodes).begin(), _changed_nodes->end());
+    // Nearly every node: comparing them all costs no more.
+    if (_changed_nodes->size() > _snapshot_nodes.size())
+    {
+      _changed_nodes.reset();
+      return;
+    }
   }
   _changed_nodes->push_back(nodeId);
 }

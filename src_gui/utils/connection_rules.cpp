@@ -41,8 +41,9 @@ bool reaches(NodeId from, NodeId target, const ConnectionRulesAccessors& accesso
 
 bool portTakesEdge(NodeId id, PortType port, const ConnectionRulesAccessors& accessors)
 {
-  return accessors.connections(id, port).empty() ||
-         accessors.connectionPolicy(id, port) == BtGraphics::ConnectionPolicy::Many;
+  // The policy first: a parent's edges are many, and listing them costs.
+  return accessors.connectionPolicy(id, port) == BtGraphics::ConnectionPolicy::Many ||
+         accessors.connections(id, port).empty();
 }
 
 }  // namespace

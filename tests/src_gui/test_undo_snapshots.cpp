@@ -133,6 +133,25 @@ TEST_F(UndoSnapshots, EachKindOfEditRecordsTheCanvasAsItIsAndUndoAndRedoBringBac
   }
 }
 
+TEST_F(UndoSnapshots, AStepUndoneAndRedoneManyTimesLeavesTheNextStepExact)
+{
+  const auto model = load("Main");
+  const QByteArray before = stateText(*model);
+  model->deleteNodes({idOf(*model, "inv"), idOf(*model, "ok")});
+  model->saveUndoState(REMOVE_SELECTION, QVariant());
+  // Each restore tells the nodes it touches again, far more often than the tree has nodes.
+  for (int i = 0; i < 40; ++i)
+  {
+    model->undoStack()->undo();
+    model->undoStack()->redo();
+  }
+  model->undoStack()->undo();
+  move(*model, idOf(*model, "ok"));
+  EXPECT_EQ(model->currentState()->toJson(), stateText(*model));
+  model->undoStack()->undo();
+  EXPECT_EQ(stateText(*model), before);
+}
+
 TEST_F(UndoSnapshots, AModelChangedInPlaceIsSeenInEveryNodeOfItByTheNextStep)
 {
   const auto model = load("Main");
