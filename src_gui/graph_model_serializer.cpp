@@ -108,6 +108,13 @@ BT::NodeStatus readStatus(const QJsonValue& value)
   return BT::toStr(status) != nullptr ? status : BT::NodeStatus::IDLE;
 }
 
+// The node's info when the tree's snapshot holds the node, as thisTreeNodes() has them.
+const auto* treeNode(const BehaviorTreeInstanceGraphModel& model, NodeId id)
+{
+  const auto* info = model.getNodeInfo(id);
+  return info != nullptr && id != model.getRootNodeId() && !info->is_subtree_child ? info : nullptr;
+}
+
 // A sub-tree node may remap ports that its model does not declare; they become REMAP ports.
 void addRemappedPorts(vantu::NodeModel& model, const QJsonObject& ports)
 {
@@ -159,16 +166,17 @@ bool GraphModelSerializer::sameContent(const NodeObject& entry, const vantu::Nod
          (entry.backup.constData() == backup.constData() || entry.backup == backup);
 }
 
+bool GraphModelSerializer::unchanged(const NodeObject& entry) const
+{
+  const auto* info = _model.getNodeInfo(entry.id);
+  return info != nullptr && sameContent(entry, *info->instance, info->subtree_fullname, info->geometry_data.pos,
+                                        modelBackup(info->instance->model));
+}
+
 QJsonObject GraphModelSerializer::nodeObject(NodeId nodeId) const
 {
-  const auto* info = _model.getNodeInfo(nodeId);
-  const NodeObject* entry = info != nullptr ? snapshotEntry(nodeId) : nullptr;
-  if (entry != nullptr && sameContent(*entry, *info->instance, info->subtree_fullname, info->geometry_data.pos,
-                                      modelBackup(info->instance->model)))
-  {
-    return entry->object;
-  }
-  return saveNode(nodeId);
+  const NodeObject* entry = snapshotEntry(nodeId);
+  return entry != nullptr && unchanged(*entry) ? entry->object : saveNode(nodeId);
 }
 
 QJsonArray GraphModelSerializer::edgeArray(const std::vector<ConnectionId>& sortedEdges) const
@@ -358,16 +366,14 @@ QJsonArray GraphModelSerializer::updatedNodeArray(const std::vector<NodeId>& ids
   QJsonArray nodeArray = _snapshot_node_array;
   std::vector<NodeObject> inserted;
   bool erased = false;
-  const NodeId root = _model.getRootNodeId();
   // From the highest id down, so that the array positions of the lower ids stay as they were.
   for (auto id = ids.rbegin(); id != ids.rend(); ++id)
   {
     const auto at = std::ranges::lower_bound(_snapshot_nodes, *id, {}, &NodeObject::id);
     const qsizetype index = at - _snapshot_nodes.begin();
     const bool written = at != _snapshot_nodes.end() && at->id == *id;
-    const auto* info = _model.getNodeInfo(*id);
-    // As thisTreeNodes() has them.
-    if (info == nullptr || *id == root || info->is_subtree_child)
+    const auto* info = treeNode(_model, *id);
+    if (info == nullptr)
     {
       if (written)
       {
@@ -420,10 +426,7 @@ QJsonDocument GraphModelSerializer::saveChangedState()
   {
     return saveCurrentState();
   }
-  std::vector<NodeId> ids = std::move(*_changed_nodes);
-  ids.insert(ids.end(), _model.widgetNodes().begin(), _model.widgetNodes().end());
-  std::ranges::sort(ids);
-  ids.erase(std::ranges::unique(ids).begin(), ids.end());
+  const std::vector<NodeId> ids = toldNodes();
   const QJsonArray nodeArray = ids.empty() ? _snapshot_node_array : updatedNodeArray(ids);
 
   BasePosition base(_model.portLayout());
@@ -449,6 +452,20 @@ QJsonDocument GraphModelSerializer::saveChangedState()
   return QJsonDocument(graphObject(nodeArray, _snapshot_edge_array, base.position(), _model.nodePosition(root)));
 }
 
+std::vector<NodeId> GraphModelSerializer::toldNodes() const
+{
+  std::vector<NodeId> told = *_changed_nodes;
+  told.insert(told.end(), _model.widgetNodes().begin(), _model.widgetNodes().end());
+  std::ranges::sort(told);
+  told.erase(std::ranges::unique(told).begin(), told.end());
+  return told;
+}
+
+const QJsonObject* GraphModelSerializer::objectNow(CanvasObjects& canvas, NodeId id, const NodeObject* entry) const
+{
+  return entry != nullptr && unchanged(*entry) ? &entry->object : &canvas.written.emplace_back(saveNode(id));
+}
+
 GraphModelSerializer::CanvasObjects GraphModelSerializer::canvasObjects() const
 {
   if (!_changed_nodes || !modelsAsWritten())
@@ -471,66 +488,43 @@ GraphModelSerializer::CanvasObjects GraphModelSerializer::comparedCanvasObjects(
   for (const auto& [id, info] : nodes)
   {
     entry = std::find_if(entry, _snapshot_nodes.end(), [id](const NodeObject& e) { return e.id >= id; });
-    if (entry != _snapshot_nodes.end() && entry->id == id &&
-        sameContent(*entry, *info->instance, info->subtree_fullname, info->geometry_data.pos,
-                    modelBackup(info->instance->model)))
-    {
-      canvas.nodes.emplace_back(id, &entry->object);
-    }
-    else
-    {
-      canvas.nodes.emplace_back(id, &canvas.written.emplace_back(saveNode(id)));
-    }
+    const bool written = entry != _snapshot_nodes.end() && entry->id == id;
+    canvas.nodes.emplace_back(id, objectNow(canvas, id, written ? &*entry : nullptr));
   }
   return canvas;
 }
 
 GraphModelSerializer::CanvasObjects GraphModelSerializer::toldCanvasObjects() const
 {
-  std::vector<NodeId> told = *_changed_nodes;
-  told.insert(told.end(), _model.widgetNodes().begin(), _model.widgetNodes().end());
-  std::ranges::sort(told);
-  told.erase(std::ranges::unique(told).begin(), told.end());
-
+  const std::vector<NodeId> told = toldNodes();
   CanvasObjects canvas;
   canvas.nodes.reserve(_snapshot_nodes.size() + told.size());
-  const NodeId root = _model.getRootNodeId();
   auto next = told.begin();
-  const auto takeTold = [&](NodeId before) {
+  // The nodes told of that the last snapshot does not hold.
+  const auto takeNew = [&](NodeId before) {
     for (; next != told.end() && *next < before; ++next)
     {
-      const auto* info = _model.getNodeInfo(*next);
-      if (info != nullptr && *next != root && !info->is_subtree_child)
+      if (treeNode(_model, *next) != nullptr)
       {
-        canvas.nodes.emplace_back(*next, &canvas.written.emplace_back(saveNode(*next)));
+        canvas.nodes.emplace_back(*next, objectNow(canvas, *next, nullptr));
       }
     }
   };
   for (const NodeObject& entry : _snapshot_nodes)
   {
-    takeTold(entry.id);
+    takeNew(entry.id);
     if (next == told.end() || *next != entry.id)
     {
       canvas.nodes.emplace_back(entry.id, &entry.object);
       continue;
     }
-    const auto* info = _model.getNodeInfo(entry.id);
     ++next;
-    if (info == nullptr || entry.id == root || info->is_subtree_child)
+    if (treeNode(_model, entry.id) != nullptr)
     {
-      continue;
-    }
-    if (sameContent(entry, *info->instance, info->subtree_fullname, info->geometry_data.pos,
-                    modelBackup(info->instance->model)))
-    {
-      canvas.nodes.emplace_back(entry.id, &entry.object);
-    }
-    else
-    {
-      canvas.nodes.emplace_back(entry.id, &canvas.written.emplace_back(saveNode(entry.id)));
+      canvas.nodes.emplace_back(entry.id, objectNow(canvas, entry.id, &entry));
     }
   }
-  takeTold(BtGraphics::InvalidNodeId);
+  takeNew(BtGraphics::InvalidNodeId);
   return canvas;
 }
 

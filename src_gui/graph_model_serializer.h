@@ -115,10 +115,16 @@ private:
     std::deque<QJsonObject> written;
   };
   CanvasObjects canvasObjects() const;
+  // The entry's object while the node is unchanged, else the node written afresh into `canvas`.
+  const QJsonObject* objectNow(CanvasObjects& canvas, BtGraphics::NodeId id, const NodeObject* entry) const;
   // By comparing every node, or from the nodes told of while every change is told: the data of
   // the others is not read.
   CanvasObjects comparedCanvasObjects() const;
   CanvasObjects toldCanvasObjects() const;
+  // The nodes told of since the last snapshot and those with a widget, sorted.
+  std::vector<BtGraphics::NodeId> toldNodes() const;
+  // The node's content is the one the entry was written from.
+  bool unchanged(const NodeObject& entry) const;
   // saveNode, taking the last snapshot's object while the node's content is the same.
   QJsonObject nodeObject(BtGraphics::NodeId nodeId) const;
   // The objects of the edges, those of the last snapshot's edges shared.
