@@ -25,6 +25,17 @@ protected:
     model.setNodePosition(id, model.nodePosition(id) + QPointF(40, 40));
     model.saveUndoState(MOVE_NODE, QVariant::fromValue(id));
   }
+
+  // Undoes the last step back to `before` and records a move straight after the restore, with no
+  // full writing between: that step's snapshot must still be exact, and its undo too.
+  static void undoThenMove(GraphModel& model, const QByteArray& before, const std::string& moved)
+  {
+    model.undoStack()->undo();
+    move(model, idOf(model, moved));
+    EXPECT_EQ(model.currentState()->toJson(), stateText(model));
+    model.undoStack()->undo();
+    EXPECT_EQ(stateText(model), before);
+  }
 };
 
 // A step's snapshot looks again only at what changed since the last one; whatever way an edit
@@ -123,13 +134,7 @@ TEST_F(UndoSnapshots, EachKindOfEditRecordsTheCanvasAsItIsAndUndoAndRedoBringBac
     EXPECT_EQ(stateText(*model), before);
     model->undoStack()->redo();
     EXPECT_EQ(stateText(*model), recorded);
-
-    // Straight after a restore, with no full writing between.
-    model->undoStack()->undo();
-    move(*model, idOf(*model, "mission"));
-    EXPECT_EQ(model->currentState()->toJson(), stateText(*model));
-    model->undoStack()->undo();
-    EXPECT_EQ(stateText(*model), before);
+    undoThenMove(*model, before, "mission");
   }
 }
 
@@ -145,11 +150,7 @@ TEST_F(UndoSnapshots, AStepUndoneAndRedoneManyTimesLeavesTheNextStepExact)
     model->undoStack()->undo();
     model->undoStack()->redo();
   }
-  model->undoStack()->undo();
-  move(*model, idOf(*model, "ok"));
-  EXPECT_EQ(model->currentState()->toJson(), stateText(*model));
-  model->undoStack()->undo();
-  EXPECT_EQ(stateText(*model), before);
+  undoThenMove(*model, before, "ok");
 }
 
 TEST_F(UndoSnapshots, AModelChangedInPlaceIsSeenInEveryNodeOfItByTheNextStep)
