@@ -5,6 +5,7 @@
 #include "bt_overview_painter.h"
 #include "bt_widget_proxy.h"
 
+#include <QCoreApplication>
 #include <QGraphicsScene>
 #include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSceneHoverEvent>
@@ -166,6 +167,10 @@ void BtNodeItem::setEmbeddedWidget(QWidget* widget)
   proxy->setOpacity(1.0);
   proxy->setFlag(ItemIgnoresParentOpacity);
   updateProxyContents();
+  // Shown, the widget repaints its children a turn later, and that repaint then only marks the
+  // proxy for the scene's next pass over all of its items. Taken now, this turn's pass takes it.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+  QCoreApplication::sendPostedEvents(widget, QEvent::UpdateRequest);
 }
 
 QWidget* BtNodeItem::embeddedWidget() const

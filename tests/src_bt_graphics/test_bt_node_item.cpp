@@ -6,12 +6,15 @@
 #include <QApplication>
 #include <QGraphicsProxyWidget>
 #include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QWindow>
 #include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSceneHoverEvent>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -295,6 +298,43 @@ TEST(NodeItem, AnEmbeddedWidgetsHiddenWindowLeavesTheApplicationIconOut)
     EXPECT_LE(size.width() * size.height(), 1) << size.width() << "x" << size.height();
   }
   QApplication::setWindowIcon(before);
+}
+
+// Counts the repaints that reach a widget later, through the event loop.
+class LateRepaints : public QObject
+{
+public:
+  int count = 0;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override
+  {
+    count += event->type() == QEvent::UpdateLater || event->type() == QEvent::UpdateRequest ? 1 : 0;
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+// A repaint that an embedded widget leaves for the next turn marks its proxy only then, and costs
+// the scene a second pass over all of its items.
+TEST(NodeItem, AnEmbeddedWidgetLeavesNoRepaintForTheNextTurn)
+{
+  BtGraphicsScene scene;
+  auto* node = new BtNodeItem(1);
+  scene.addItem(node);
+  auto* widget = new QWidget;
+  auto* layout = new QVBoxLayout(widget);
+  layout->addWidget(new QLabel("name"));
+  layout->addWidget(new QLineEdit("value"));
+  node->setEmbeddedWidget(widget);
+  LateRepaints repaints;
+  widget->installEventFilter(&repaints);
+  for (QWidget* child : widget->findChildren<QWidget*>())
+  {
+    child->installEventFilter(&repaints);
+  }
+  QCoreApplication::processEvents();
+  EXPECT_EQ(repaints.count, 0);
+  EXPECT_TRUE(widget->isVisible());
 }
 
 TEST(NodeItem, DeletedInASceneTakesItsWidgetAndLeavesNothingBehind)
